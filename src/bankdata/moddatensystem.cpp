@@ -1,0 +1,89 @@
+#include "moddatensystem.h"
+
+#include "platform/dao/sqlite_backend.h"
+#include "platform/konstanten.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/os/anwendungsordner.h"
+#include "platform/settings/einstellungen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+std::unique_ptr<dao::Database> dbDaten;
+bool DatenbankOffen = false;
+
+const QString& StandardDatenbankPasswort() {
+    static const QString passwort = QStringLiteral("qzk$Tolu417$");
+    return passwort;
+}
+
+QString DatenbankPasswort() {
+    return GetSetting(konst::ProgrammTitel, konst::EinstellungenAbschnitt, konst::DatenbankPasswortSchluessel,
+                      StandardDatenbankPasswort());
+}
+
+QString ProgrammDatenbankPfad() {
+    return QDir(Anwendungsordner()).filePath(konst::DatenbankOrdner + QLatin1Char('/') + konst::DatenbankDatei);
+}
+
+void DatenbankOeffnen() {
+    try {
+        dbDaten = dao::DBEngine::OpenDatabase(ProgrammDatenbankPfad(), 0, false,
+                                              QStringLiteral(";pwd=") + DatenbankPasswort());
+        DatenbankOffen = true;
+    } catch (const Fehler&) {
+        DatenbankOffen = false;
+        dbDaten.reset();
+        MsgBox(QStringLiteral("Das Programm kann keine Daten speichern, da die Datenbank nicht geöffnet werden kann!"),
+               vb::OKOnly + vb::Critical, konst::MeldungsTitel);
+    }
+}
+
+void DatenbankSchliessen() {
+    if (!DatenbankOffen)
+        return;
+    if (dbDaten) {
+        try {
+            dbDaten->Close();
+        } catch (const Fehler&) {
+        }
+    }
+    dbDaten.reset();
+    DatenbankOffen = false;
+}
+
+const QStringList& BlzSpalten() {
+    // The Bundesbank's bank code file, field by field, and its IBAN rule last.
+    static const QStringList spalten{
+        QStringLiteral("BLZ"),        QStringLiteral("Merkmal"),
+        QStringLiteral("Name"),       QStringLiteral("PLZ"),
+        QStringLiteral("Ort"),        QStringLiteral("Kurzbezeichnung"),
+        QStringLiteral("PAN"),        QStringLiteral("BIC"),
+        QStringLiteral("Pruefziffermethode"), QStringLiteral("Datensatznummer"),
+        QStringLiteral("Aenderungskennzeichen"), QStringLiteral("Loeschung"),
+        QStringLiteral("NachfolgeBLZ"), QStringLiteral("IbanRegel")};
+    return spalten;
+}
+
+void ProgrammDatenbankAnlegen(const QString& pfad, const QString& passwort) {
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    QFile::remove(pfad);
+    auto db = dao::sqlcipher::anlegen(pfad, passwort);
+    QStringList spalten;
+    for (const QString& s : BlzSpalten())
+        spalten << dao::BezeichnerQuoten(s) + QStringLiteral(" TEXT");
+    // The lookup query puts the bank's main record (Merkmal 1, which carries
+    // the BIC) before its branches; file order is not relied on.
+    const QString schema = QStringLiteral(
+        "BEGIN;"
+        "CREATE TABLE BLZ (%1);"
+        "CREATE INDEX BLZ_BLZ ON BLZ (BLZ);"
+        "CREATE TABLE MSysAbfragen (Name TEXT PRIMARY KEY COLLATE NOCASE, SQL TEXT NOT NULL);"
+        "INSERT INTO MSysAbfragen VALUES ('qryprmBankNameBICFuellen', "
+        "'SELECT Name, BIC FROM BLZ WHERE BLZ = :prmBLZ ORDER BY CASE WHEN Merkmal = ''1'' THEN 0 ELSE 1 END, rowid');"
+        "INSERT INTO MSysAbfragen VALUES ('qryBLZDeleteForUpdate', 'DELETE FROM BLZ');"
+        "COMMIT;").arg(spalten.join(QLatin1Char(',')));
+    dao::sqlcipher::schemaAusfuehren(*db, schema);
+    db->Close();
+}

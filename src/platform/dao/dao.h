@@ -1,0 +1,147 @@
+#pragma once
+// The database engine layer: one interface for the program database (an
+// SQLCipher file protected by a password), the user's SQLite files and, later,
+// ODBC sources. It offers the operations the program needs in the engine's
+// own terms (OpenDatabase, TableDefs, QueryDefs, OpenRecordset, MoveNext,
+// Fields, AddNew/Edit/Update, Close).
+//
+// Failures are thrown as Fehler with the engine's error number (see
+// fehlernummern.h). Values are QVariant; an invalid QVariant is Null.
+// Identifiers are always quoted and values always bound: no text of a user
+// ever becomes SQL.
+#include "platform/fehler.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace dao {
+
+inline constexpr int dbOpenDynaset = 2;
+inline constexpr int dbOpenSnapshot = 4;
+inline constexpr int dbFailOnError = 128;
+inline constexpr int dbSeeChanges = 512;
+inline constexpr int dbUpdateRegular = 1;
+
+class Recordset;
+
+// One field of a recordset's current record.
+class Field {
+public:
+    Field(Recordset* rs, int index) : m_rs(rs), m_index(index) {}
+    QString Name() const;
+    QVariant Value() const;
+    void SetValue(const QVariant& wert);
+
+private:
+    Recordset* m_rs;
+    int m_index;
+};
+
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+    // Number of records visited so far; below 1 right after opening exactly when empty.
+    virtual long RecordCount() const = 0;
+    virtual bool Eof() const = 0;
+    virtual void MoveNext() = 0;
+
+    virtual int FieldCount() const = 0;
+    virtual QString FieldName(int index) const = 0;
+    // Index of a field by name (letter case ignored); error 3265 when there is none.
+    virtual int FieldIndex(const QString& name) const = 0;
+    virtual QVariant Value(int index) const = 0;
+    // Sets a field of the record being edited or added; converted to the
+    // column's type when the record is saved or at once (error 3421 when it can't be).
+    virtual void SetValue(int index, const QVariant& wert) = 0;
+
+    virtual void AddNew() = 0;
+    virtual void Edit() = 0;
+    virtual void Update() = 0;
+    virtual void CancelUpdate() = 0;
+    virtual void Close() = 0;
+
+    Field Fields(int index);
+    Field Fields(const QString& name) { return Field(this, FieldIndex(name)); }
+    QVariant Value(const QString& name) const { return Value(FieldIndex(name)); }
+    void SetValue(const QString& name, const QVariant& wert) { SetValue(FieldIndex(name), wert); }
+};
+
+class QueryDef {
+public:
+    virtual ~QueryDef() = default;
+    virtual QString Name() const = 0;
+    // Binds a named parameter for the next open or execute; 3265 if the query has none of that name.
+    virtual void SetParameter(const QString& name, const QVariant& wert) = 0;
+    virtual std::unique_ptr<Recordset> OpenRecordset(int type = dbOpenSnapshot) = 0;
+    // Runs an action query: done in full, or an error and no change.
+    virtual void Execute(int options = dbFailOnError) = 0;
+    virtual void Close() = 0;
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+    // Names of every table of the database, system and linked tables too.
+    virtual QStringList TableDefs() = 0;
+    // A saved query of the database; 3265 when there is none of that name.
+    virtual std::unique_ptr<QueryDef> QueryDefs(const QString& name) = 0;
+    // Opens a table by name: dbOpenDynaset (updatable) or dbOpenSnapshot (read only).
+    virtual std::unique_ptr<Recordset> OpenRecordset(const QString& tabelle, int type = dbOpenDynaset,
+                                                     int options = 0) = 0;
+    virtual void BeginTrans() = 0;
+    virtual void CommitTrans() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+// Opens a database:
+//  - name = path of a database file, connect empty: a plain SQLite file;
+//  - connect ";pwd=<password>": a password-protected (SQLCipher) file;
+//  - connect "ODBC;...": an ODBC source (name empty).
+// options 0 = shared; readOnly opens without write access.
+class DBEngine {
+public:
+    static std::unique_ptr<Database> OpenDatabase(const QString& name, int options = 0, bool readOnly = false,
+                                                  const QString& connect = QString());
+};
+
+// A transaction that rolls back unless committed.
+class Transaktion {
+public:
+    explicit Transaktion(Database& db) : m_db(db) {
+        m_db.BeginTrans();
+        m_offen = true;
+    }
+    ~Transaktion() {
+        if (m_offen) {
+            try {
+                m_db.Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        m_db.CommitTrans();
+        m_offen = false;
+    }
+    Transaktion(const Transaktion&) = delete;
+    Transaktion& operator=(const Transaktion&) = delete;
+
+private:
+    Database& m_db;
+    bool m_offen = false;
+};
+
+// A value as text; a Null fails with error 94 (invalid use of Null).
+QString AlsText(const QVariant& wert);
+inline bool IstNull(const QVariant& wert) {
+    return !wert.isValid() || wert.isNull();
+}
+
+// Quotes an identifier for SQL with the given quote character (doubling it inside).
+QString BezeichnerQuoten(const QString& name, QChar zeichen = QLatin1Char('"'));
+
+} // namespace dao

@@ -1,0 +1,33 @@
+#pragma once
+// Failures carry a number, as the program's handlers decide by number:
+// 5 invalid argument, 6 overflow, 13 type mismatch, 91 object not set,
+// 94 invalid use of Null, and the database engine's numbers (see dao/fehlernummern.h).
+//
+// Routines that "raise to their caller" throw a Fehler; every event handler
+// catches it in one place, so no exception ever crosses a slot or the event loop.
+#include <QString>
+#include <exception>
+#include <string>
+
+class Fehler : public std::exception {
+public:
+    Fehler(int nummer, QString beschreibung) : m_nummer(nummer), m_beschreibung(std::move(beschreibung)) {
+        m_utf8 = m_beschreibung.toStdString();
+    }
+    int Number() const noexcept { return m_nummer; }
+    const QString& Description() const noexcept { return m_beschreibung; }
+    const char* what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    int m_nummer;
+    QString m_beschreibung;
+    std::string m_utf8;
+};
+
+namespace fehler {
+inline constexpr int UngueltigesArgument = 5;
+inline constexpr int Ueberlauf = 6;
+inline constexpr int TypenUnvertraeglich = 13;
+inline constexpr int ObjektNichtGesetzt = 91;
+inline constexpr int UngueltigeNullVerwendung = 94;
+} // namespace fehler

@@ -1,0 +1,8 @@
+#pragma once
+#include "msgbox.h"
+
+// The windowed program's message boxes: a modal QMessageBox.
+class QtMessageBox : public MessageBoxService {
+public:
+    int show(const QString& text, int style, const QString& title) override;
+};

@@ -1,0 +1,16 @@
+#include "moduserermitteln.h"
+
+#include "platform/os/benutzer.h"
+
+QString strAnwender;
+QString strComputer;
+
+QString UserErmitteln() {
+    return PlattformBenutzername();
+}
+
+QString ComputerErmitteln() {
+    bool ok = false;
+    const QString name = PlattformComputername(&ok);
+    return ok ? name : QString();
+}
