@@ -143,10 +143,14 @@ QString AssoziiertesProgramm(const QString& dokumentPfad) {
     if (!QFileInfo::exists(dokumentPfad))
         return {};
     const QMimeType typ = QMimeDatabase().mimeTypeForFile(dokumentPfad);
-    if (!typ.isValid() || typ.isDefault())
+    QStringList typen;
+    if (typ.isValid() && !typ.isDefault())
+        typen << typ.name() << typ.aliases();
+    // Without a MIME database on the machine the program's own documents are still known by their ending.
+    if (typen.isEmpty() && dokumentPfad.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        typen << QStringLiteral("application/pdf") << QStringLiteral("application/x-pdf");
+    if (typen.isEmpty())
         return {};
-    QStringList typen{typ.name()};
-    typen << typ.aliases();
     return programmFuerTyp(typen);
 }
 
