@@ -1,0 +1,250 @@
+#include "modexport.h"
+
+#include "moddatensystem.h"
+#include "platform/dao/dao.h"
+
+#include <QFile>
+#include <QVector>
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F (five codes unassigned, kept as C1).
+const char16_t Cp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t latin9(unsigned char c) {
+    switch (c) {
+    case 0xA4: return 0x20AC;
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return c;
+    }
+}
+
+// Reads a file line by line in large blocks. A line ends at CR, CR LF or LF;
+// the end of the file ends the last line, and a line end right before the
+// end of the file starts no further, empty line.
+class ZeilenLeser {
+public:
+    explicit ZeilenLeser(QFile& datei) : m_datei(datei) {}
+
+    bool naechste(QByteArray& zeile) {
+        zeile.clear();
+        for (;;) {
+            if (m_pos >= m_puffer.size()) {
+                m_puffer = m_datei.read(1 << 16);
+                m_pos = 0;
+                if (m_puffer.isEmpty()) {
+                    if (m_datei.error() != QFileDevice::NoError)
+                        throw Fehler(3000, m_datei.errorString());
+                    if (m_offen) {
+                        m_offen = false;
+                        return true;
+                    }
+                    return false;
+                }
+            }
+            if (m_nachCr) {
+                m_nachCr = false;
+                if (m_puffer[m_pos] == '\n')
+                    ++m_pos;
+                continue;
+            }
+            const char* anfang = m_puffer.constData() + m_pos;
+            const qsizetype rest = m_puffer.size() - m_pos;
+            qsizetype i = 0;
+            while (i < rest && anfang[i] != '\r' && anfang[i] != '\n')
+                ++i;
+            zeile.append(anfang, i);
+            m_pos += i;
+            if (i < rest) {
+                m_nachCr = anfang[i] == '\r';
+                ++m_pos;
+                m_offen = false;
+                return true;
+            }
+            m_offen = true;
+        }
+    }
+
+private:
+    QFile& m_datei;
+    QByteArray m_puffer;
+    qsizetype m_pos = 0;
+    bool m_nachCr = false;
+    bool m_offen = false; // text read since the last line end
+};
+
+// The Bundesbank's fixed-width fields: bank code, feature, name, postcode,
+// place, short name, PAN, BIC, check method, record number, change code,
+// deletion, successor; the extended file adds the IBAN rule.
+const int FesteBreiten[] = {8, 1, 58, 5, 35, 27, 5, 11, 2, 6, 1, 1, 8, 6};
+
+QVector<QVariant> feldFest(const QByteArray& zeile) {
+    if (zeile.size() < 168)
+        throw Fehler(3000, QStringLiteral("Zeile hat nicht das feste Format der Bankleitzahlendatei."));
+    QVector<QVariant> felder;
+    qsizetype pos = 0;
+    for (int breite : FesteBreiten) {
+        if (pos >= zeile.size())
+            break;
+        const QString text = Latin9ZuText(zeile.mid(pos, breite)).trimmed();
+        felder.append(text.isEmpty() ? QVariant() : QVariant(text));
+        pos += breite;
+    }
+    return felder;
+}
+
+QVector<QVariant> felderHersteller(const QByteArray& zeile) {
+    QVector<QVariant> felder;
+    if (zeile.isEmpty())
+        return felder;
+    for (const QByteArray& teil : zeile.split(';'))
+        felder.append(teil.isEmpty() ? QVariant() : QVariant(Windows1252ZuText(teil)));
+    return felder;
+}
+
+QVector<QVariant> felderCsv(const QByteArray& zeile) {
+    QVector<QVariant> felder;
+    if (zeile.isEmpty())
+        return felder;
+    QByteArray feld;
+    bool inAnfuehrung = false;
+    for (qsizetype i = 0; i <= zeile.size(); ++i) {
+        if (i == zeile.size() || (!inAnfuehrung && zeile[i] == ';')) {
+            const QString text = Windows1252ZuText(feld);
+            felder.append(text.isEmpty() ? QVariant() : QVariant(text));
+            feld.clear();
+            continue;
+        }
+        const char c = zeile[i];
+        if (c == '"') {
+            if (inAnfuehrung && i + 1 < zeile.size() && zeile[i + 1] == '"') {
+                feld.append('"');
+                ++i;
+            } else {
+                inAnfuehrung = !inAnfuehrung;
+            }
+        } else {
+            feld.append(c);
+        }
+    }
+    return felder;
+}
+
+} // namespace
+
+QString Windows1252ZuText(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* ziel = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        ziel[i] = QChar(c >= 0x80 && c <= 0x9F ? Cp1252[c - 0x80] : char16_t(c));
+    }
+    return text;
+}
+
+QString Latin9ZuText(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* ziel = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        ziel[i] = QChar(latin9(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+// How the formats are told apart, from the first line alone:
+// - the Bundesbank CSV starts with its header "Bankleitzahl;Merkmal;" (its
+//   names may be quoted);
+// - the Bundesbank's fixed-width file has no header: its first line is 168
+//   (or, with the IBAN rule, 174) characters of a record, eight digits of bank
+//   code followed by the feature 1 or 2;
+// - everything else is read as the maker's list, whose first line is a header
+//   of any content.
+ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile) {
+    QByteArray ohneAnfuehrung = ersteZeile;
+    ohneAnfuehrung.replace('"', QByteArray());
+    if (ohneAnfuehrung.startsWith("Bankleitzahl;Merkmal;"))
+        return ListenFormat::BundesbankCsv;
+    if (ersteZeile.size() == 168 || ersteZeile.size() == 174) {
+        bool ziffern = true;
+        for (int i = 0; i < 8; ++i)
+            ziffern = ziffern && ersteZeile[i] >= '0' && ersteZeile[i] <= '9';
+        if (ziffern && (ersteZeile[8] == '1' || ersteZeile[8] == '2'))
+            return ListenFormat::BundesbankFest;
+    }
+    return ListenFormat::Hersteller;
+}
+
+bool BLZImportieren(const QString& pfad, Fortschritt* fortschritt) {
+    int maximum = 19350;
+    if (fortschritt)
+        fortschritt->setBereich(1, maximum);
+    int zeilenNr = 1;
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        ZeilenLeser leser(datei);
+        QByteArray zeile;
+        if (!leser.naechste(zeile))
+            return false; // empty file: the table stays as it is
+        const ListenFormat format = ListenFormatErkennen(zeile);
+        if (!DatenbankOffen || !dbDaten)
+            return false;
+
+        // Emptying and every row are one transaction: a list that fails part
+        // way leaves the table exactly as it was.
+        dao::Transaktion transaktion(*dbDaten);
+        {
+            auto leeren = dbDaten->QueryDefs(QStringLiteral("qryBLZDeleteForUpdate"));
+            leeren->Execute(dao::dbFailOnError);
+            leeren->Close();
+        }
+        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+
+        auto speichern = [&](const QVector<QVariant>& felder) {
+            rs->AddNew();
+            for (int i = 0; i < felder.size(); ++i)
+                rs->SetValue(i, felder[i]);
+            rs->Update();
+            if (fortschritt) {
+                if (zeilenNr > maximum) {
+                    maximum = zeilenNr;
+                    fortschritt->setBereich(1, maximum);
+                }
+                fortschritt->setWert(zeilenNr);
+            }
+        };
+
+        if (format == ListenFormat::BundesbankFest)
+            speichern(feldFest(zeile)); // no header: the first line is a record
+        while (leser.naechste(zeile)) {
+            ++zeilenNr;
+            switch (format) {
+            case ListenFormat::Hersteller: speichern(felderHersteller(zeile)); break;
+            case ListenFormat::BundesbankFest:
+                if (!zeile.isEmpty())
+                    speichern(feldFest(zeile));
+                break;
+            case ListenFormat::BundesbankCsv:
+                if (!zeile.isEmpty())
+                    speichern(felderCsv(zeile));
+                break;
+            }
+        }
+        rs->Close();
+        transaktion.commit();
+        return true;
+    } catch (const Fehler&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

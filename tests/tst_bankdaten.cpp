@@ -1,0 +1,354 @@
+// Bank data: bank lookup and bank code list import on real program databases.
+#include "bankdata/banksuche.h"
+#include "bankdata/moddatensystem.h"
+#include "bankdata/modexport.h"
+#include "platform/dao/dao.h"
+#include "platform/konstanten.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Null = QStringLiteral("<Null>");
+
+class Protokoll : public Fortschritt {
+public:
+    void setBereich(int minimum, int maximum) override {
+        this->minimum = minimum;
+        this->maximum = maximum;
+        ++bereiche;
+    }
+    void setWert(int wert) override { werte.append(wert); }
+    int minimum = 0, maximum = 0, bereiche = 0;
+    QList<int> werte;
+};
+
+// A fixed-width record of the Bundesbank file.
+QByteArray festerSatz(const QByteArray& blz, char merkmal, const QByteArray& name, const QByteArray& ort,
+                      const QByteArray& bic, bool mitIbanRegel = false) {
+    auto feld = [](const QByteArray& t, int breite) { return t.leftJustified(breite, ' ', true); };
+    QByteArray z = feld(blz, 8) + QByteArray(1, merkmal) + feld(name, 58) + feld("50447", 5) + feld(ort, 35) +
+                   feld(name, 27) + feld("24370", 5) + feld(bic, 11) + feld("13", 2) + feld("006143", 6) + "U" +
+                   "0" + feld("00000000", 8);
+    if (mitIbanRegel)
+        z += "000000";
+    return z;
+}
+
+} // namespace
+
+class TstBankdaten : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_db;
+    int m_nr = 0;
+
+    QString datei(const QByteArray& inhalt) {
+        const QString pfad = m_tmp.filePath(QStringLiteral("liste%1.csv").arg(++m_nr));
+        QFile f(pfad);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture");
+        f.write(inhalt);
+        return pfad;
+    }
+
+    // Rows of BLZ, each as its column texts ("<Null>" for Null), in insertion order.
+    QList<QStringList> zeilen() {
+        QList<QStringList> alle;
+        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+        while (!rs->Eof()) {
+            QStringList z;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->Value(i);
+                z << (dao::IstNull(v) ? Null : v.toString());
+            }
+            alle << z;
+            rs->MoveNext();
+        }
+        return alle;
+    }
+
+    void zeileEinfuegen(const QStringList& werte) {
+        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+        rs->AddNew();
+        for (int i = 0; i < werte.size(); ++i)
+            rs->SetValue(i, werte[i] == Null ? QVariant() : QVariant(werte[i]));
+        rs->Update();
+    }
+
+    // A short row in the table's column order, the rest Null.
+    static QStringList zeile(const QStringList& anfang) {
+        QStringList z = anfang;
+        while (z.size() < BlzSpalten().size())
+            z << Null;
+        return z;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_db = m_tmp.filePath(QStringLiteral("Daten%1.mdb").arg(++m_nr));
+        ProgrammDatenbankAnlegen(m_db, StandardDatenbankPasswort());
+        dbDaten = dao::DBEngine::OpenDatabase(m_db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
+        DatenbankOffen = true;
+    }
+    void cleanup() { DatenbankSchliessen(); }
+
+    void lookup_data() {
+        QTest::addColumn<QString>("blz");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("bic");
+        QTest::newRow("main record preferred over earlier branch")
+            << QStringLiteral("37040044") << QStringLiteral("Commerzbank") << QStringLiteral("COBADEFFXXX");
+        QTest::newRow("unknown bank code") << QStringLiteral("99999999") << QStringLiteral("Nicht ermittelbar")
+                                           << QStringLiteral("Nicht ermittelbar");
+        QTest::newRow("blank before the code is kept") << QStringLiteral(" 37040044")
+                                                       << QStringLiteral("Nicht ermittelbar")
+                                                       << QStringLiteral("Nicht ermittelbar");
+        QTest::newRow("blank after the code is kept") << QStringLiteral("37040044 ")
+                                                      << QStringLiteral("Nicht ermittelbar")
+                                                      << QStringLiteral("Nicht ermittelbar");
+        QTest::newRow("several rows, first in file order wins")
+            << QStringLiteral("10010010") << QStringLiteral("Postbank Berlin") << QStringLiteral("PBNKDEFFXXX");
+        QTest::newRow("umlauts") << QStringLiteral("38050000") << QStringLiteral("Sparkasse Köln/Bonn Süd")
+                                 << QStringLiteral("COLSDE33XXX");
+        QTest::newRow("empty code") << QString() << QStringLiteral("Nicht ermittelbar")
+                                    << QStringLiteral("Nicht ermittelbar");
+    }
+    void lookup() {
+        QFETCH(QString, blz);
+        QFETCH(QString, name);
+        QFETCH(QString, bic);
+        zeileEinfuegen(zeile({QStringLiteral("37040044"), QStringLiteral("2"), QStringLiteral("Commerzbank Filiale")}));
+        zeileEinfuegen(zeile({QStringLiteral("37040044"), QStringLiteral("1"), QStringLiteral("Commerzbank"), Null, Null,
+                              Null, Null, QStringLiteral("COBADEFFXXX")}));
+        zeileEinfuegen(zeile({QStringLiteral("10010010"), QStringLiteral("1"), QStringLiteral("Postbank Berlin"), Null,
+                              Null, Null, Null, QStringLiteral("PBNKDEFFXXX")}));
+        zeileEinfuegen(zeile({QStringLiteral("10010010"), QStringLiteral("1"), QStringLiteral("Postbank Zweit"), Null,
+                              Null, Null, Null, QStringLiteral("PBNKDEFFZZZ")}));
+        zeileEinfuegen(zeile({QStringLiteral("38050000"), QStringLiteral("1"), QStringLiteral("Sparkasse Köln/Bonn Süd"),
+                              Null, Null, Null, Null, QStringLiteral("COLSDE33XXX")}));
+        QString n = QStringLiteral("vorher"), b = QStringLiteral("vorher");
+        BankNameBICErmitteln(blz, n, b);
+        QCOMPARE(n, name);
+        QCOMPARE(b, bic);
+    }
+
+    void lookupNullBicRaises94AfterName() {
+        zeileEinfuegen(zeile({QStringLiteral("12345678"), QStringLiteral("1"), QStringLiteral("Bank ohne BIC")}));
+        zeileEinfuegen(zeile({QStringLiteral("87654321"), QStringLiteral("1"), Null, Null, Null, Null, Null,
+                              QStringLiteral("NONAMEXXXXX")}));
+        QString n = QStringLiteral("alt"), b = QStringLiteral("alt");
+        try {
+            BankNameBICErmitteln(QStringLiteral("12345678"), n, b);
+            QFAIL("no error raised");
+        } catch (const Fehler& f) {
+            QCOMPARE(f.Number(), 94);
+        }
+        QCOMPARE(n, QStringLiteral("Bank ohne BIC"));
+        QCOMPARE(b, QStringLiteral("alt"));
+        n = b = QStringLiteral("alt");
+        try {
+            BankNameBICErmitteln(QStringLiteral("87654321"), n, b);
+            QFAIL("no error raised");
+        } catch (const Fehler& f) {
+            QCOMPARE(f.Number(), 94);
+        }
+        QCOMPARE(n, QStringLiteral("alt"));
+        QCOMPARE(b, QStringLiteral("alt"));
+    }
+
+    void lookupWithoutDatabaseRaises() {
+        DatenbankSchliessen();
+        QString n, b;
+        try {
+            BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+            QFAIL("no error raised");
+        } catch (const Fehler& f) {
+            QCOMPARE(f.Number(), 91);
+        }
+    }
+
+    void import_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QList<QStringList>>("erwartet"); // only the first columns that matter; the rest must be Null
+        const QByteArray kopf = "BLZ;Merkmal;Name;PLZ;Ort\r\n";
+        QTest::newRow("header only empties the table") << kopf << true << QList<QStringList>{};
+        QTest::newRow("null middle field")
+            << kopf + "10000000;;Bundesbank\r\n" << true
+            << QList<QStringList>{{QStringLiteral("10000000"), Null, QStringLiteral("Bundesbank")}};
+        QTest::newRow("trailing separator gives a Null next column")
+            << kopf + "10000000;1;\r\n" << true << QList<QStringList>{{QStringLiteral("10000000"), QStringLiteral("1"), Null}};
+        QTest::newRow("trailing separator past the last column fails")
+            << kopf + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;\r\n" << false << QList<QStringList>{};
+        QTest::newRow("every column filled")
+            << kopf + "1;2;3;4;5;6;7;8;9;10;11;12;13;14\r\n" << true
+            << QList<QStringList>{{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                   QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                   QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"),
+                                   QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14")}};
+        QTest::newRow("too many fields fails") << kopf + "1;2\r\n1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\r\n" << false
+                                               << QList<QStringList>{};
+        QTest::newRow("empty line adds an empty row")
+            << kopf + "1;x\r\n\r\n2;y\r\n" << true
+            << QList<QStringList>{{QStringLiteral("1"), QStringLiteral("x")}, {}, {QStringLiteral("2"), QStringLiteral("y")}};
+        QTest::newRow("quotes and blanks kept")
+            << kopf + " 10000000 ;\"1\";\"Bank; \"\r\n" << true
+            << QList<QStringList>{{QStringLiteral(" 10000000 "), QStringLiteral("\"1\""), QStringLiteral("\"Bank"),
+                                   QStringLiteral(" \"")}};
+        QTest::newRow("CR-only line ends") << QByteArray("Kopf\r1;a\r2;b") << true
+                                           << QList<QStringList>{{QStringLiteral("1"), QStringLiteral("a")},
+                                                                 {QStringLiteral("2"), QStringLiteral("b")}};
+        QTest::newRow("CRLF, last line without end") << QByteArray("Kopf\r\n1;a\r\n2;b") << true
+                                                     << QList<QStringList>{{QStringLiteral("1"), QStringLiteral("a")},
+                                                                           {QStringLiteral("2"), QStringLiteral("b")}};
+        QTest::newRow("LF-only line ends") << QByteArray("Kopf\n1;a\n2;b\n") << true
+                                           << QList<QStringList>{{QStringLiteral("1"), QStringLiteral("a")},
+                                                                 {QStringLiteral("2"), QStringLiteral("b")}};
+        QTest::newRow("Windows-1252 umlauts and euro sign")
+            << kopf + "1;1;K\xf6lner Bank \x80 \xdf\r\n" << true
+            << QList<QStringList>{{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Kölner Bank € ß")}};
+    }
+    void import() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(bool, ok);
+        QFETCH(QList<QStringList>, erwartet);
+        const QStringList alt = zeile({QStringLiteral("alt"), QStringLiteral("1"), QStringLiteral("Alte Bank")});
+        zeileEinfuegen(alt);
+        QCOMPARE(BLZImportieren(datei(inhalt), nullptr), ok);
+        const QList<QStringList> ist = zeilen();
+        if (!ok) {
+            // A failed import leaves the table exactly as it was.
+            QCOMPARE(ist, QList<QStringList>{alt});
+            return;
+        }
+        QCOMPARE(ist.size(), erwartet.size());
+        for (int i = 0; i < erwartet.size(); ++i)
+            QCOMPARE(ist[i], zeile(erwartet[i]));
+    }
+
+    void emptyOrMissingFileLeavesTableUntouched() {
+        zeileEinfuegen(zeile({QStringLiteral("alt")}));
+        Protokoll p;
+        QVERIFY(!BLZImportieren(datei(QByteArray()), &p));
+        QVERIFY(!BLZImportieren(m_tmp.filePath(QStringLiteral("gibt-es-nicht.csv")), &p));
+        QCOMPARE(zeilen().size(), 1);
+        QVERIFY(p.werte.isEmpty());
+    }
+
+    void failureAtLateLineKeepsOldTable() {
+        for (int i = 0; i < 3; ++i)
+            zeileEinfuegen(zeile({QStringLiteral("alt%1").arg(i)}));
+        const QList<QStringList> vorher = zeilen();
+        QByteArray inhalt = "Kopf\r\n";
+        for (int i = 2; i <= 600; ++i)
+            inhalt += i == 500 ? QByteArray("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\r\n")
+                               : QByteArray::number(10000000 + i) + ";1;Bank " + QByteArray::number(i) + "\r\n";
+        Protokoll p;
+        QVERIFY(!BLZImportieren(datei(inhalt), &p));
+        QCOMPARE(zeilen(), vorher);
+        QCOMPARE(p.werte.last(), 499);
+    }
+
+    void progressCountsLines() {
+        QByteArray inhalt = "Kopf\r\n";
+        for (int i = 0; i < 5; ++i)
+            inhalt += "1000000" + QByteArray::number(i) + ";1\r\n";
+        Protokoll p;
+        QVERIFY(BLZImportieren(datei(inhalt), &p));
+        QCOMPARE(p.minimum, 1);
+        QCOMPARE(p.maximum, 19350);
+        QCOMPARE(p.werte, (QList<int>{2, 3, 4, 5, 6}));
+    }
+
+    void progressBeyondItsRange() {
+        QByteArray inhalt = "Kopf\r\n";
+        for (int i = 0; i < 20000; ++i)
+            inhalt += QByteArray::number(10000000 + i) + ";1\r\n";
+        Protokoll p;
+        QVERIFY(BLZImportieren(datei(inhalt), &p));
+        QCOMPARE(p.werte.last(), 20001);
+        QVERIFY(p.maximum >= 20001);
+        QCOMPARE(zeilen().size(), 20000);
+    }
+
+    void bundesbankFixedWidth_data() {
+        QTest::addColumn<bool>("mitIbanRegel");
+        QTest::newRow("168 characters") << false;
+        QTest::newRow("174 characters with IBAN rule") << true;
+    }
+    void bundesbankFixedWidth() {
+        QFETCH(bool, mitIbanRegel);
+        const QByteArray inhalt = festerSatz("37040044", '1', "Commerzbank", "K\xf6ln", "COBADEFFXXX", mitIbanRegel) +
+                                  "\r\n" + festerSatz("37040044", '2', "Commerzbank", "Bergisch Gladbach", "", mitIbanRegel) +
+                                  "\r\n";
+        QCOMPARE(ListenFormatErkennen(inhalt.left(mitIbanRegel ? 174 : 168)), ListenFormat::BundesbankFest);
+        QVERIFY(BLZImportieren(datei(inhalt), nullptr));
+        const QList<QStringList> ist = zeilen();
+        QCOMPARE(ist.size(), 2); // no header line: the first line is a record
+        QCOMPARE(ist[0].mid(0, 8), (QStringList{QStringLiteral("37040044"), QStringLiteral("1"),
+                                                QStringLiteral("Commerzbank"), QStringLiteral("50447"),
+                                                QStringLiteral("Köln"), QStringLiteral("Commerzbank"),
+                                                QStringLiteral("24370"), QStringLiteral("COBADEFFXXX")}));
+        QCOMPARE(ist[0][12], QStringLiteral("00000000"));
+        QCOMPARE(ist[0][13], mitIbanRegel ? QStringLiteral("000000") : Null);
+        QCOMPARE(ist[1][7], Null);
+        QString n, b;
+        BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+        QCOMPARE(b, QStringLiteral("COBADEFFXXX"));
+    }
+
+    void bundesbankCsv() {
+        const QByteArray inhalt =
+            "\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\";\"PLZ\";\"Ort\";\"Kurzbezeichnung\";\"PAN\";\"BIC\";"
+            "\"Pr\xfc" "fzifferberechnungsmethode\";\"Datensatznummer\";\"\xc4nderungskennzeichen\";"
+            "\"Bankleitzahll\xf6schung\";\"Nachfolgebankleitzahl\"\r\n"
+            "\"37040044\";\"1\";\"Commerzbank \"\"K\xf6ln\"\"\";\"50447\";\"K\xf6ln\";\"Commerzbank K\xf6ln\";\"24370\";"
+            "\"COBADEFFXXX\";\"13\";\"006143\";\"U\";\"0\";\"00000000\"\r\n"
+            "\"37040044\";\"2\";\"Commerzbank\";\"51432\";\"Bergisch Gladbach\";\"Commerzbank\";\"24370\";\"\";\"13\";"
+            "\"005044\";\"U\";\"0\";\"00000000\"\r\n";
+        QCOMPARE(ListenFormatErkennen(inhalt.left(inhalt.indexOf('\r'))), ListenFormat::BundesbankCsv);
+        QVERIFY(BLZImportieren(datei(inhalt), nullptr));
+        const QList<QStringList> ist = zeilen();
+        QCOMPARE(ist.size(), 2);
+        QCOMPARE(ist[0][2], QStringLiteral("Commerzbank \"Köln\""));
+        QCOMPARE(ist[0][7], QStringLiteral("COBADEFFXXX"));
+        QCOMPARE(ist[1][7], Null);
+        QCOMPARE(ist[1][9], QStringLiteral("005044"));
+    }
+
+    void importWithoutDatabaseFails() {
+        DatenbankSchliessen();
+        QVERIFY(!BLZImportieren(datei("Kopf\r\n1;2\r\n"), nullptr));
+    }
+
+    void builtProgramDatabaseAnswers() {
+        DatenbankSchliessen();
+        dbDaten = dao::DBEngine::OpenDatabase(QStringLiteral(KONTOFLUX_APP_DIR "/DB/Daten.mdb"), 0, true,
+                                              QStringLiteral(";pwd=") + StandardDatenbankPasswort());
+        DatenbankOffen = true;
+        QString n, b;
+        BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+        QCOMPARE(n, QStringLiteral("Commerzbank"));
+        QCOMPARE(b, QStringLiteral("COBADEFFXXX"));
+        BankNameBICErmitteln(QStringLiteral("10000000"), n, b);
+        QCOMPARE(b, QStringLiteral("MARKDEF1100"));
+        long anzahl = 0;
+        bool umlaut = false;
+        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+        while (!rs->Eof()) {
+            ++anzahl;
+            umlaut = umlaut || rs->Value(4).toString() == QStringLiteral("Köln");
+            rs->MoveNext();
+        }
+        QCOMPARE(anzahl, 16028L);
+        QVERIFY(umlaut);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBankdaten)
+#include "tst_bankdaten.moc"
