@@ -1,0 +1,14 @@
+#pragma once
+// German IBAN from bank code and account number: "DE", two check digits
+// after ISO 7064 MOD 97-10, and the zero-filled bank code and account number.
+#include <QString>
+
+// Builds the IBAN. Raises Fehler 5 when a text is longer than its width,
+// 13 when the check text holds anything but digits and capital letters, and
+// 6 when its number exceeds 29 digits (79228162514264337593543950335).
+QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qint16 blzBreite, qint16 kontoBreite);
+
+// Remainder of `wert` by `divisor`, 0 .. divisor-1 for a positive divisor
+// (the quotient is rounded to the nearest integer, a tie to the even one);
+// -1 when the divisor is 0.
+qint64 DezimalRest(__int128 wert, qint64 divisor);
