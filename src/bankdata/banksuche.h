@@ -1,5 +1,7 @@
 #pragma once
+#include <QHash>
 #include <QString>
+#include <QVariant>
 
 // Bank name and BIC for a bank code, from the program database. The bank
 // code is passed on unchanged (not trimmed, not filled). An unknown code gives
@@ -7,3 +9,19 @@
 // bank without name or BIC fails with 94 (the name has been read by then),
 // a closed program database with 91.
 void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic);
+
+// The same lookup for one conversion run: each bank code is asked of the
+// program database once, later records with that code are answered from
+// memory with exactly the same results and errors. Valid while the bank code
+// table does not change, so it lives no longer than one run.
+class BankSuchPuffer {
+public:
+    void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic);
+
+private:
+    struct Treffer {
+        bool gefunden = false;
+        QVariant name, bic;
+    };
+    QHash<QString, Treffer> m_treffer;
+};

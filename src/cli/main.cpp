@@ -1,23 +1,392 @@
-// kontoflux-cli: the program's work without windows.
+// kontoflux-cli: the program's work without windows, over the same engine.
+#include "bankdata/banksuche.h"
+#include "bankdata/moddatensystem.h"
+#include "conversion/konvertierung.h"
+#include "conversion/modiban.h"
+#include "conversion/quelle.h"
+#include "platform/dao/odbcquellen.h"
+#include "platform/fehler.h"
+#include "platform/msgbox/msgbox.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QHash>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
 
 namespace {
+
 const char* const Hilfe =
     "Kontoflux – SEPA-Umstellung deutscher Zahlungsdaten ohne Fenster\n"
     "\n"
     "Aufruf: kontoflux-cli BEFEHL [OPTIONEN]\n"
     "\n"
     "Befehle:\n"
-    "  --help    zeigt diese Hilfe\n";
+    "  iban BLZ KONTO          gibt die IBAN zu Bankleitzahl und Kontonummer aus\n"
+    "  iban                    liest Zeilen \"BLZ;KONTO\" von der Standardeingabe und gibt je\n"
+    "                          Zeile die IBAN oder \"Fehler N\" aus (5: zu lang, 13: ungültiges\n"
+    "                          Zeichen, 6: Überlauf)\n"
+    "  bank BLZ                gibt Bankname und BIC aus (getrennt durch \";\")\n"
+    "  odbc-quellen            listet die ODBC-Datenquellen des Rechners\n"
+    "  tabellen                listet die Tabellen einer Datenquelle\n"
+    "  felder                  listet die Felder einer Tabelle\n"
+    "  konvertieren            konvertiert eine Tabelle: je Datensatz eine Zeile\n"
+    "                          \"BLZ;Konto;Bankname;BIC;IBAN\", danach der Bericht\n"
+    "\n"
+    "Optionen für tabellen, felder und konvertieren:\n"
+    "  --art datei|odbc|connect  Art der Datenquelle (Vorgabe: datei)\n"
+    "  --quelle TEXT             Pfad der Datenbankdatei, Name der ODBC-Datenquelle oder\n"
+    "                            ODBC-Verbindungszeichenfolge\n"
+    "  --tabelle NAME            die Tabelle (felder, konvertieren)\n"
+    "\n"
+    "Zusätzlich für konvertieren:\n"
+    "  --blz-feld NAME           Feld mit der Bankleitzahl\n"
+    "  --konto-feld NAME         Feld mit der Kontonummer\n"
+    "  --iban-feld NAME          Feld, das die IBAN erhält\n"
+    "  --bic-feld NAME           Feld, das den BIC erhält\n"
+    "  --bankname-feld NAME      Feld, das den Banknamen erhält\n"
+    "  --schreiben               schreibt die angegebenen Zielfelder (sonst nur Test)\n"
+    "  --bei-fehler abbrechen|weiter\n"
+    "                            Antwort auf Fehlerfragen; ohne Angabe wird im Terminal\n"
+    "                            gefragt, sonst abgebrochen\n"
+    "\n"
+    "Rückgabewert: 0 Erfolg, 1 Datensätze konnten nicht verarbeitet werden,\n"
+    "2 Verbindungsfehler, Abbruch oder falscher Aufruf.\n";
+
+void aus(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
+
+void fehlerAus(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+}
+
+QString zeilen(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// Messages of the program's routines go to standard error.
+class TerminalMeldungen : public MessageBoxService {
+public:
+    int show(const QString& text, int style, const QString& title) override {
+        fehlerAus(title + QStringLiteral(": ") + zeilen(text) + QLatin1Char('\n'));
+        return (style & 0x0F) == vb::YesNo ? vb::No : vb::OK;
+    }
+};
+
+struct Optionen {
+    QHash<QString, QString> werte;
+    QStringList schalter;
+    QStringList frei;
+    QString fehler;
+};
+
+Optionen lesen(const QStringList& args, int ab) {
+    static const QStringList mitWert{
+        QStringLiteral("--art"),      QStringLiteral("--quelle"),     QStringLiteral("--tabelle"),
+        QStringLiteral("--blz-feld"), QStringLiteral("--konto-feld"), QStringLiteral("--iban-feld"),
+        QStringLiteral("--bic-feld"), QStringLiteral("--bankname-feld"), QStringLiteral("--bei-fehler")};
+    static const QStringList ohneWert{QStringLiteral("--schreiben")};
+    Optionen o;
+    for (int i = ab; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (mitWert.contains(a)) {
+            if (i + 1 >= args.size()) {
+                o.fehler = QStringLiteral("Die Option %1 braucht einen Wert.").arg(a);
+                return o;
+            }
+            o.werte.insert(a, args[++i]);
+        } else if (ohneWert.contains(a)) {
+            o.schalter << a;
+        } else if (a.startsWith(QStringLiteral("--"))) {
+            o.fehler = QStringLiteral("Unbekannte Option: %1").arg(a);
+            return o;
+        } else {
+            o.frei << a;
+        }
+    }
+    return o;
+}
+
+bool quelleLesen(const Optionen& o, Quelle& q, QString& fehler) {
+    const QString art = o.werte.value(QStringLiteral("--art"), QStringLiteral("datei"));
+    q.text = o.werte.value(QStringLiteral("--quelle"));
+    if (q.text.isEmpty()) {
+        fehler = QStringLiteral("Bitte geben Sie mit --quelle die Datenquelle an.");
+        return false;
+    }
+    if (art == QLatin1String("datei")) {
+        q.art = QuellArt::Datei;
+    } else if (art == QLatin1String("odbc")) {
+        q.art = QuellArt::Odbc;
+        q.verbindungstext = VerbindungstextFuerDsn(q.text);
+    } else if (art == QLatin1String("connect")) {
+        q.art = QuellArt::Connect;
+        q.verbindungstext = q.text;
+    } else {
+        fehler = QStringLiteral("Unbekannte Art der Datenquelle: %1 (datei, odbc oder connect)").arg(art);
+        return false;
+    }
+    return true;
+}
+
+int ibanBefehl(const QStringList& frei) {
+    if (frei.size() == 2) {
+        try {
+            aus(IbanErzeugen(frei[0], frei[1], 8, 10) + QLatin1Char('\n'));
+            return 0;
+        } catch (const Fehler& f) {
+            fehlerAus(QStringLiteral("Fehler %1: %2\n").arg(f.Number()).arg(f.Description()));
+            return 1;
+        }
+    }
+    if (!frei.isEmpty()) {
+        fehlerAus(QStringLiteral("Aufruf: kontoflux-cli iban BLZ KONTO  oder  kontoflux-cli iban < datei\n"));
+        return 2;
+    }
+    int rc = 0;
+    std::string zeile;
+    while (std::getline(std::cin, zeile)) {
+        if (!zeile.empty() && zeile.back() == '\r')
+            zeile.pop_back();
+        const QString text = QString::fromUtf8(zeile.data(), qsizetype(zeile.size()));
+        const qsizetype trenner = text.indexOf(QLatin1Char(';'));
+        try {
+            if (trenner < 0)
+                throw Fehler(fehler::UngueltigesArgument, QString());
+            aus(IbanErzeugen(text.left(trenner), text.mid(trenner + 1), 8, 10) + QLatin1Char('\n'));
+        } catch (const Fehler& f) {
+            aus(QStringLiteral("Fehler %1\n").arg(f.Number()));
+            rc = 1;
+        }
+    }
+    return rc;
+}
+
+int bankBefehl(const QStringList& frei) {
+    if (frei.size() != 1) {
+        fehlerAus(QStringLiteral("Aufruf: kontoflux-cli bank BLZ\n"));
+        return 2;
+    }
+    DatenbankOeffnen();
+    if (!DatenbankOffen)
+        return 2;
+    try {
+        QString name, bic;
+        BankNameBICErmitteln(frei[0], name, bic);
+        aus(name + QLatin1Char(';') + bic + QLatin1Char('\n'));
+    } catch (const Fehler& f) {
+        fehlerAus(QStringLiteral("Fehler %1: %2\n").arg(f.Number()).arg(f.Description()));
+        DatenbankSchliessen();
+        return 1;
+    }
+    DatenbankSchliessen();
+    return 0;
+}
+
+int listenBefehl(const Optionen& o, bool felder) {
+    Quelle q;
+    QString fehler;
+    if (!quelleLesen(o, q, fehler)) {
+        fehlerAus(fehler + QLatin1Char('\n'));
+        return 2;
+    }
+    const QString tabelle = o.werte.value(QStringLiteral("--tabelle"));
+    if (felder && tabelle.isEmpty()) {
+        fehlerAus(QStringLiteral("Bitte geben Sie mit --tabelle die Tabelle an.\n"));
+        return 2;
+    }
+    try {
+        auto db = QuelleOeffnen(q, felder ? OeffnenZweck::Felder : OeffnenZweck::Tabellen);
+        const QStringList namen = felder ? FeldNamen(*db, tabelle) : TabellenNamen(*db, q.art);
+        db->Close();
+        for (const QString& n : namen)
+            aus(n + QLatin1Char('\n'));
+        if (!felder)
+            fehlerAus(QStringLiteral("Anzahl der Tabellen: %1\n").arg(namen.size()));
+        return 0;
+    } catch (const Fehler& f) {
+        const auto m = TabellenFehlerMeldung(f, q.verbindungstext);
+        fehlerAus(zeilen(m ? m->text : QStringLiteral("%1\n%2").arg(f.Number()).arg(f.Description())) +
+                  QLatin1Char('\n'));
+        return 2;
+    }
+}
+
+class TerminalLauf : public KonvertierungsOberflaeche {
+public:
+    TerminalLauf(bool schreiben, QString beiFehler, const bool ziele[5])
+        : m_schreiben(schreiben), m_beiFehler(std::move(beiFehler)), m_fortschrittZeigen(isatty(STDERR_FILENO)) {
+        for (int i = 0; i < 5; ++i)
+            m_ziele[i] = ziele[i];
+        m_puffer.reserve(1 << 16);
+    }
+    ~TerminalLauf() override { zeileAusgeben(); }
+
+    void zeileBeginnen() override {
+        zeileAusgeben();
+        m_offen = true;
+        m_rot = false;
+        for (QString& z : m_zellen)
+            z.clear();
+    }
+    void zelleSetzen(int spalte, const QString& text) override { m_zellen[spalte] = text; }
+    void kontoRotMarkieren() override { m_rot = true; }
+    int testmodus() override { return m_schreiben ? 0 : 1; }
+    int zielHaken(int index) override { return m_ziele[index] ? 1 : 0; }
+
+    bool frage(const QString& text, int) override {
+        zeileAusgeben();
+        std::fflush(stdout);
+        if (m_beiFehler == QLatin1String("abbrechen"))
+            return true;
+        if (m_beiFehler == QLatin1String("weiter"))
+            return false;
+        if (!isatty(STDIN_FILENO)) {
+            fehlerAus(zeilen(text) + QStringLiteral(" – keine Eingabe möglich, Abbruch.\n"));
+            return true;
+        }
+        for (;;) {
+            fehlerAus(zeilen(text) + QStringLiteral(" [j/n] "));
+            std::string antwort;
+            if (!std::getline(std::cin, antwort))
+                return true;
+            if (antwort == "j" || antwort == "J" || antwort == "ja")
+                return true;
+            if (antwort == "n" || antwort == "N" || antwort == "nein")
+                return false;
+        }
+    }
+
+    void meldung(const QString& text, int) override {
+        zeileAusgeben();
+        fortschrittLoeschen();
+        aus(zeilen(text) + QLatin1Char('\n'));
+    }
+
+    void fortschritt(long n) override {
+        if (m_fortschrittZeigen && n % 10000 == 0) {
+            fehlerAus(QStringLiteral("\r%1 Datensätze …").arg(n));
+            m_fortschrittSichtbar = true;
+        }
+    }
+
+    void ende() {
+        zeileAusgeben();
+        fortschrittLoeschen();
+        if (!m_puffer.isEmpty())
+            std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
+        m_puffer.clear();
+        std::fflush(stdout);
+    }
+
+private:
+    void zeileAusgeben() {
+        if (!m_offen)
+            return;
+        m_offen = false;
+        for (int i = 0; i < 5; ++i) {
+            if (i)
+                m_puffer.append(';');
+            m_puffer.append(m_zellen[i].toUtf8());
+            if (i == SpalteKonto && m_rot)
+                m_puffer.append(" (!)");
+        }
+        m_puffer.append('\n');
+        if (m_puffer.size() > (1 << 16) - 512) {
+            std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
+            m_puffer.clear();
+        }
+    }
+    void fortschrittLoeschen() {
+        if (m_fortschrittSichtbar) {
+            fehlerAus(QStringLiteral("\r\x1b[K"));
+            m_fortschrittSichtbar = false;
+        }
+    }
+
+    bool m_schreiben;
+    QString m_beiFehler;
+    bool m_ziele[5] = {};
+    bool m_fortschrittZeigen;
+    bool m_fortschrittSichtbar = false;
+    bool m_offen = false;
+    bool m_rot = false;
+    QString m_zellen[5];
+    QByteArray m_puffer;
+};
+
+int konvertierenBefehl(const Optionen& o) {
+    KonvertierungsAuftrag auftrag;
+    QString fehler;
+    if (!quelleLesen(o, auftrag.quelle, fehler)) {
+        fehlerAus(fehler + QLatin1Char('\n'));
+        return 2;
+    }
+    auftrag.tabelle = o.werte.value(QStringLiteral("--tabelle"));
+    const char* optionen[5] = {"--blz-feld", "--konto-feld", "--iban-feld", "--bic-feld", "--bankname-feld"};
+    bool ziele[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        auftrag.felder[i] = o.werte.value(QString::fromLatin1(optionen[i]));
+        ziele[i] = i >= 2 && !auftrag.felder[i].isEmpty();
+    }
+    if (auftrag.tabelle.isEmpty() || auftrag.felder[0].isEmpty() || auftrag.felder[1].isEmpty()) {
+        fehlerAus(QStringLiteral("Bitte geben Sie --tabelle, --blz-feld und --konto-feld an.\n"));
+        return 2;
+    }
+    const QString beiFehler = o.werte.value(QStringLiteral("--bei-fehler"));
+    if (!beiFehler.isEmpty() && beiFehler != QLatin1String("abbrechen") && beiFehler != QLatin1String("weiter")) {
+        fehlerAus(QStringLiteral("--bei-fehler erwartet abbrechen oder weiter.\n"));
+        return 2;
+    }
+    DatenbankOeffnen();
+    TerminalLauf ui(o.schalter.contains(QStringLiteral("--schreiben")), beiFehler, ziele);
+    const KonvertierungsErgebnis e = KonvertierungAusfuehren(auftrag, ui);
+    ui.ende();
+    DatenbankSchliessen();
+    if (e.art == KonvertierungsErgebnis::Abgebrochen)
+        return 2;
+    return e.nichtVerarbeitet > 0 ? 1 : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
+    TerminalMeldungen meldungen;
+    MessageBoxServiceSetzen(&meldungen);
     const QStringList args = app.arguments();
-    out << QString::fromUtf8(Hilfe);
-    if (args.size() < 2 || args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))
+    if (args.size() < 2 || args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h") ||
+        args.at(1) == QLatin1String("hilfe")) {
+        aus(QString::fromUtf8(Hilfe));
+        return args.size() < 2 ? 2 : 0;
+    }
+    const QString befehl = args.at(1);
+    const Optionen o = lesen(args, 2);
+    if (!o.fehler.isEmpty()) {
+        fehlerAus(o.fehler + QLatin1Char('\n'));
+        return 2;
+    }
+    if (befehl == QLatin1String("iban"))
+        return ibanBefehl(o.frei);
+    if (befehl == QLatin1String("bank"))
+        return bankBefehl(o.frei);
+    if (befehl == QLatin1String("odbc-quellen")) {
+        for (const QString& n : dao::OdbcDatenquellen())
+            aus(n + QLatin1Char('\n'));
         return 0;
+    }
+    if (befehl == QLatin1String("tabellen"))
+        return listenBefehl(o, false);
+    if (befehl == QLatin1String("felder"))
+        return listenBefehl(o, true);
+    if (befehl == QLatin1String("konvertieren"))
+        return konvertierenBefehl(o);
+    fehlerAus(QStringLiteral("Unbekannter Befehl: %1 (siehe kontoflux-cli --help)\n").arg(befehl));
     return 2;
 }

@@ -33,7 +33,10 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& name, int option
     const QString pwdMarke = QStringLiteral(";pwd=");
     const qsizetype pos = connect.indexOf(pwdMarke, 0, Qt::CaseInsensitive);
     if (pos >= 0) {
-        const QString passwort = connect.mid(pos + pwdMarke.size());
+        // The value ends at the next ';' like every entry of a connect string.
+        const qsizetype anfang = pos + pwdMarke.size();
+        const qsizetype ende = connect.indexOf(QLatin1Char(';'), anfang);
+        const QString passwort = connect.mid(anfang, ende < 0 ? -1 : ende - anfang);
         return sqlcipher::oeffnen(name, readOnly, passwort);
     }
     return sqlite::oeffnen(name, readOnly);

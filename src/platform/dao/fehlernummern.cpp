@@ -43,4 +43,32 @@ int NummerAusSqlite(int code, SqliteKontext kontext, const QString& pfad) {
     }
 }
 
+int NummerAusSqlState(const QString& sqlState) {
+    const QString s = sqlState.trimmed().toUpper();
+    const auto ist = [&s](std::initializer_list<const char*> liste) {
+        for (const char* z : liste)
+            if (s == QLatin1String(z))
+                return true;
+        return false;
+    };
+    if (ist({"42P01", "42S02"}))
+        return nr::TabelleNichtGefunden;
+    if (ist({"23505", "23000"}))
+        return nr::DoppelterSchluessel;
+    if (s == QLatin1String("23502"))
+        return nr::FeldNichtNull;
+    if (s.startsWith(QLatin1String("23")))
+        return nr::GueltigkeitsRegel;
+    if (s == QLatin1String("22001"))
+        return nr::FeldZuKlein;
+    if (ist({"22P02", "22018", "22003", "22005", "22007", "22008", "07006"}))
+        return nr::Typumwandlung;
+    if (ist({"40001", "40P01", "55P03"}))
+        return nr::DatensatzGesperrt;
+    if (s == QLatin1String("25006"))
+        return nr::NurLesen;
+    // 08xxx (connection), 28xxx (login), IMxxx (driver manager), HYxxx and the rest.
+    return nr::OdbcAufrufFehlgeschlagen;
+}
+
 } // namespace dao

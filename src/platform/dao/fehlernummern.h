@@ -30,6 +30,25 @@
 // | 3421   | data type conversion error                        | (layer: text that the column's type   |
 // |        |                                                   | cannot take), SQLITE_MISMATCH         |
 // | 3000   | any other engine failure                          | everything else, with SQLite's text   |
+//
+// ODBC sources (NummerAusSqlState; the driver's message goes along, passwords removed):
+//
+// | number | SQLSTATE                                          | typical cause                         |
+// |--------|---------------------------------------------------|---------------------------------------|
+// | 3146   | 08xxx, 28xxx (28P01, 28000), IMxxx (IM002), HYxxx | server unreachable, wrong password,   |
+// |        | and every state not listed below                  | unknown DSN or driver, any other      |
+// | 3059   | (SQLDriverConnect returned SQL_NO_DATA)           | login prompt cancelled                |
+// | 3078   | 42P01, 42S02                                      | table or view does not exist          |
+// | 3022   | 23505, 23000                                      | unique or primary key violated        |
+// | 3314   | 23502                                             | Null in a NOT NULL column             |
+// | 3317   | other 23xxx                                       | check or foreign key violated         |
+// | 3163   | 22001                                             | text longer than the column           |
+// | 3421   | 22P02, 22018, 22003, 22005, 22007, 22008, 07006   | value the column's type cannot take   |
+// | 3260   | 40001, 40P01, 55P03                               | row locked, deadlock, serialization   |
+// | 3027   | 25006; (layer: view, no primary key, snapshot,    | read-only transaction or object       |
+// |        | database opened read-only)                        |                                       |
+// | 3034   | (layer: CommitTrans/Rollback without BeginTrans)  |                                       |
+// | 3265   | (layer: no saved queries on ODBC sources)         |                                       |
 #include <QString>
 
 namespace dao::nr {
@@ -38,6 +57,7 @@ inline constexpr int KeinAktuellerDatensatz = 3021;
 inline constexpr int DoppelterSchluessel = 3022;
 inline constexpr int DateiNichtGefunden = 3024;
 inline constexpr int NurLesen = 3027;
+inline constexpr int KeineTransaktion = 3034;
 inline constexpr int UngueltigesPasswort = 3031;
 inline constexpr int UngueltigerPfad = 3044;
 inline constexpr int DateiInBenutzung = 3045;
@@ -65,4 +85,6 @@ namespace dao {
 enum class SqliteKontext { Oeffnen, OeffnenMitPasswort, Lesen, Schreiben };
 // Engine number for an SQLite result code (primary or extended).
 int NummerAusSqlite(int erweiterterCode, SqliteKontext kontext, const QString& pfad = QString());
+// Engine number for the SQLSTATE of a failed ODBC call (see the table above).
+int NummerAusSqlState(const QString& sqlState);
 } // namespace dao

@@ -1,11 +1,1073 @@
+// ODBC sources through the unixODBC driver manager, on its C API (wide
+// functions: SQLWCHAR is UTF-16 there, as in QString).
+//
+// Reading and writing share one connection. A recordset streams its SELECT
+// on its own statement handle; Edit/AddNew + Update run prepared statements
+// on other handles of the same connection, so the writes see what the
+// program has done so far and no second login is needed. psqlODBC would
+// normally pull the whole result into memory; the connection asks it for a
+// server-side cursor fetched in blocks (UseDeclareFetch), so memory stays flat
+// for tables of any size.
+//
+// Transactions: the connection runs with autocommit off and the layer decides
+// when to commit. Inside BeginTrans/CommitTrans the program decides. Outside,
+// every Update is kept and committed in batches (every StapelGroesse writes
+// or StapelZeit ms, when the last recordset closes, and when the database is
+// closed): a commit per record would cost a server round trip and a disk
+// flush per record. A failed Update only undoes itself (psqlODBC wraps each
+// statement in a savepoint), so the records saved before stay saved. The
+// open cursor survives those commits when the driver keeps cursors over a
+// commit (SQL_CB_PRESERVE, psqlODBC declares them WITH HOLD); otherwise the
+// batch waits until no recordset is open.
 #include "odbc_backend.h"
 
 #include "fehlernummern.h"
 
-namespace dao::odbc {
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+#include <QVector>
 
-std::unique_ptr<Database> oeffnen(const QString&, bool) {
-    throw Fehler(nr::OdbcAufrufFehlgeschlagen, QStringLiteral("ODBC-Aufruf fehlgeschlagen."));
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace dao::odbc {
+namespace {
+
+constexpr int StapelGroesse = 1000;
+constexpr qint64 StapelZeit = 2000;
+// Rows psqlODBC fetches per round trip from its server-side cursor.
+constexpr int AbrufBlock = 1000;
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC with UTF-16 SQLWCHAR expected");
+
+SQLWCHAR* w(const QString& s) {
+    return reinterpret_cast<SQLWCHAR*>(const_cast<ushort*>(s.utf16()));
+}
+QString ausW(const SQLWCHAR* p, qsizetype n) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n);
+}
+
+// Removes passwords from a text before it goes into a message: every
+// PWD=/PASSWORD= attribute, and the password itself wherever it shows up.
+QString passwortEntfernen(QString text, const QString& passwort) {
+    static const QRegularExpression attribut(QStringLiteral("\\b(PWD|PASSWORD)\\s*=\\s*(\\{[^}]*\\}?|[^;]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    text.replace(attribut, QStringLiteral("\\1=***"));
+    if (!passwort.isEmpty())
+        text.replace(passwort, QStringLiteral("***"));
+    return text;
+}
+
+QString grundtext(int nummer) {
+    switch (nummer) {
+    case nr::TabelleNichtGefunden:
+        return QStringLiteral("Die Eingabetabelle oder -abfrage wurde nicht gefunden.");
+    case nr::DoppelterSchluessel:
+        return QStringLiteral("Die Änderungen wurden nicht durchgeführt, weil sie doppelte Werte im Index, "
+                              "Primärschlüssel oder in der Beziehung ergeben würden.");
+    case nr::FeldNichtNull:
+        return QStringLiteral("Das Feld kann keinen Nullwert enthalten.");
+    case nr::GueltigkeitsRegel:
+        return QStringLiteral("Eine Gültigkeitsregel wurde verletzt.");
+    case nr::FeldZuKlein:
+        return QStringLiteral("Das Feld ist zu klein für die Datenmenge, die Sie hinzufügen wollten.");
+    case nr::Typumwandlung:
+        return QStringLiteral("Fehler bei der Datentypumwandlung.");
+    case nr::DatensatzGesperrt:
+        return QStringLiteral("Der Datensatz ist von einem anderen Benutzer gesperrt.");
+    case nr::NurLesen:
+        return QStringLiteral("Aktualisieren nicht möglich; Datenbank oder Objekt ist schreibgeschützt.");
+    default:
+        return QStringLiteral("ODBC-Aufruf fehlgeschlagen.");
+    }
+}
+
+struct Diagnose {
+    QString sqlState;
+    QString text;
+};
+
+// The diagnostic records of a handle; the first record that is not a warning decides.
+QVector<Diagnose> diagnosen(SQLSMALLINT typ, SQLHANDLE h) {
+    QVector<Diagnose> liste;
+    if (!h)
+        return liste;
+    for (SQLSMALLINT i = 1; i <= 20; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER nativ = 0;
+        std::vector<SQLWCHAR> text(2048);
+        SQLSMALLINT laenge = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(typ, h, i, state, &nativ, text.data(), SQLSMALLINT(text.size()), &laenge);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        liste.append({ausW(state, 5), ausW(text.data(), qMin<qsizetype>(laenge, text.size() - 1)).trimmed()});
+    }
+    return liste;
+}
+
+// What the driver says went wrong: the deciding SQLSTATE and all messages.
+struct Befund {
+    QString sqlState;
+    QString text;
+};
+Befund befundAus(SQLSMALLINT typ, SQLHANDLE h) {
+    Befund b;
+    const QVector<Diagnose> liste = diagnosen(typ, h);
+    QStringList texte;
+    for (const Diagnose& d : liste) {
+        if (b.sqlState.isEmpty() && !d.sqlState.startsWith(QLatin1String("01")))
+            b.sqlState = d.sqlState;
+        texte << QStringLiteral("[%1] %2").arg(d.sqlState, d.text);
+    }
+    if (b.sqlState.isEmpty() && !liste.isEmpty())
+        b.sqlState = liste.first().sqlState;
+    b.text = texte.join(QLatin1Char(' '));
+    return b;
+}
+
+// A column of a table as the driver describes it.
+struct Spalte {
+    QString name;
+    SQLSMALLINT sqlTyp = SQL_WVARCHAR;
+    SQLULEN groesse = 0;
+    SQLSMALLINT nachkomma = 0;
+};
+
+enum class Abruf { Ganzzahl, Gleitkomma, Dezimal, Bit, Text, Binaer };
+
+Abruf abrufFuer(const Spalte& sp) {
+    switch (sp.sqlTyp) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return Abruf::Ganzzahl;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return Abruf::Gleitkomma;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return Abruf::Dezimal;
+    case SQL_BIT:
+        return Abruf::Bit;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return Abruf::Binaer;
+    default:
+        return Abruf::Text; // characters, dates and times (as the driver writes them), GUIDs, ...
+    }
+}
+
+bool istGanzzahlTyp(SQLSMALLINT t) {
+    return t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER || t == SQL_BIGINT;
+}
+bool istZeichenTyp(SQLSMALLINT t) {
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
+           t == SQL_WLONGVARCHAR;
+}
+
+struct Verbindung {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool verbunden = false;
+    bool nurLesen = false;
+    QString passwort; // only to keep it out of messages
+    QChar quote = QLatin1Char('"');
+    bool quoten = true;
+    QString suchEscape;
+    QString standardSchema;
+    bool cursorUeberlebtCommit = false;
+
+    bool nutzerTransaktion = false;
+    int ausstehend = 0; // writes outside a transaction not yet committed
+    QElapsedTimer ersteAusstehende;
+    std::vector<SQLHSTMT*> cursor;        // the statement slots of the open recordsets
+    QHash<QString, SQLHSTMT> vorbereitet; // prepared writes, by their SQL
+
+    ~Verbindung() { schliessen(); }
+
+    [[noreturn]] void fehler(SQLSMALLINT typ, SQLHANDLE h, int nummer = 0) const {
+        const Befund b = befundAus(typ, h);
+        if (nummer == 0)
+            nummer = NummerAusSqlState(b.sqlState);
+        QString text = grundtext(nummer);
+        if (!b.text.isEmpty())
+            text += QLatin1Char(' ') + b.text;
+        throw Fehler(nummer, passwortEntfernen(text, passwort));
+    }
+
+    void pruefen(SQLRETURN rc, SQLSMALLINT typ, SQLHANDLE h) const {
+        if (!SQL_SUCCEEDED(rc))
+            fehler(typ, h);
+    }
+
+    void pruefeOffen() const {
+        if (!verbunden)
+            throw Fehler(nr::ObjektUngueltig, QStringLiteral("Objekt ungültig oder nicht mehr festgelegt."));
+    }
+
+    SQLHSTMT neueAnweisung() {
+        pruefeOffen();
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+        if (!SQL_SUCCEEDED(rc))
+            fehler(SQL_HANDLE_DBC, dbc);
+        return h;
+    }
+
+    // Frees a statement, unless the disconnect has freed it already.
+    void freigeben(SQLHSTMT h) {
+        if (h && verbunden)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+
+    void transaktionBeenden(bool festschreiben) {
+        pruefeOffen();
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, festschreiben ? SQL_COMMIT : SQL_ROLLBACK);
+        ausstehend = 0;
+        pruefen(rc, SQL_HANDLE_DBC, dbc);
+    }
+
+    // Ends the layer's own transaction when nothing needs it any more: no
+    // transaction of the program and no recordset reading.
+    void ruhepunkt() {
+        if (verbunden && !nutzerTransaktion && cursor.empty())
+            transaktionBeenden(true);
+    }
+
+    // A write outside a transaction of the program succeeded: commit the batch when it is full.
+    void geschrieben() {
+        if (nutzerTransaktion)
+            return;
+        if (ausstehend++ == 0)
+            ersteAusstehende.start();
+        if (ausstehend >= StapelGroesse || ersteAusstehende.elapsed() >= StapelZeit) {
+            if (cursor.empty() || cursorUeberlebtCommit)
+                transaktionBeenden(true);
+        }
+    }
+
+    QString q(const QString& name) const { return quoten ? BezeichnerQuoten(name, quote) : name; }
+    QString tabelle(const QString& schema, const QString& name) const {
+        return schema.isEmpty() ? q(name) : q(schema) + QLatin1Char('.') + q(name);
+    }
+    // A name as a search pattern of the catalog functions: '_' and '%' stand for themselves.
+    QString muster(const QString& name) const {
+        if (suchEscape.isEmpty())
+            return name;
+        QString m;
+        for (const QChar c : name) {
+            if (c == QLatin1Char('_') || c == QLatin1Char('%') || QString(c) == suchEscape)
+                m += suchEscape;
+            m += c;
+        }
+        return m;
+    }
+
+    SQLHSTMT vorbereiten(const QString& sql) {
+        auto it = vorbereitet.constFind(sql);
+        if (it != vorbereitet.constEnd())
+            return it.value();
+        SQLHSTMT h = neueAnweisung();
+        const SQLRETURN rc = SQLPrepareW(h, w(sql), SQL_NTS);
+        if (!SQL_SUCCEEDED(rc)) {
+            try {
+                fehler(SQL_HANDLE_STMT, h);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, h);
+                throw;
+            }
+        }
+        vorbereitet.insert(sql, h);
+        return h;
+    }
+
+    QString infoText(SQLUSMALLINT art) const {
+        SQLWCHAR puffer[256] = {};
+        SQLSMALLINT laenge = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, art, puffer, sizeof(puffer), &laenge)))
+            return QString();
+        return ausW(puffer, qMin<qsizetype>(laenge / qsizetype(sizeof(SQLWCHAR)), 255));
+    }
+
+    void cursorOeffnen(SQLHSTMT* slot) { cursor.push_back(slot); }
+    void cursorSchliessen(SQLHSTMT* slot) {
+        if (*slot && verbunden)
+            SQLFreeHandle(SQL_HANDLE_STMT, *slot);
+        *slot = SQL_NULL_HSTMT;
+        std::erase(cursor, slot);
+    }
+
+    void schliessen() {
+        if (verbunden) {
+            // Cursors first: a commit would make the server keep their rest.
+            while (!cursor.empty())
+                cursorSchliessen(cursor.back());
+            for (SQLHSTMT h : std::as_const(vorbereitet))
+                SQLFreeHandle(SQL_HANDLE_STMT, h);
+            vorbereitet.clear();
+            // A transaction of the program that was not committed is undone;
+            // the layer's own pending batch is kept.
+            SQLEndTran(SQL_HANDLE_DBC, dbc, nutzerTransaktion ? SQL_ROLLBACK : SQL_COMMIT);
+            nutzerTransaktion = false;
+            ausstehend = 0;
+            SQLDisconnect(dbc);
+            verbunden = false;
+        }
+        if (dbc) {
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            dbc = SQL_NULL_HDBC;
+        }
+        if (env) {
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            env = SQL_NULL_HENV;
+        }
+    }
+};
+using VerbPtr = std::shared_ptr<Verbindung>;
+
+// A statement handle freed on every way out.
+class Anweisung {
+public:
+    explicit Anweisung(VerbPtr v) : m_v(std::move(v)), m_h(m_v->neueAnweisung()) {}
+    ~Anweisung() { m_v->freigeben(m_h); }
+    Anweisung(const Anweisung&) = delete;
+    Anweisung& operator=(const Anweisung&) = delete;
+    SQLHSTMT get() const { return m_h; }
+    SQLHSTMT loesen() { return std::exchange(m_h, SQLHSTMT{}); }
+    void pruefen(SQLRETURN rc) const { m_v->pruefen(rc, SQL_HANDLE_STMT, m_h); }
+
+private:
+    VerbPtr m_v;
+    SQLHSTMT m_h;
+};
+
+// Reads one column of the current row of a result as text (any length).
+bool textLesen(SQLHSTMT h, SQLUSMALLINT spalte, QString* ergebnis, SQLRETURN* rcAus) {
+    ergebnis->clear();
+    SQLWCHAR puffer[512];
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(h, spalte, SQL_C_WCHAR, puffer, sizeof(puffer), &ind);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(rc)) {
+            *rcAus = rc;
+            return false;
+        }
+        if (ind == SQL_NULL_DATA)
+            return false;
+        const qsizetype platz = qsizetype(sizeof(puffer) / sizeof(SQLWCHAR)) - 1;
+        qsizetype n = platz;
+        if (ind != SQL_NO_TOTAL && ind / qsizetype(sizeof(SQLWCHAR)) < platz)
+            n = ind / qsizetype(sizeof(SQLWCHAR));
+        ergebnis->append(ausW(puffer, n));
+        if (rc == SQL_SUCCESS)
+            return true;
+    }
+}
+
+QVariant wertLesen(const Verbindung& v, SQLHSTMT h, SQLUSMALLINT spalte, Abruf abruf) {
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQL_SUCCESS;
+    switch (abruf) {
+    case Abruf::Ganzzahl: {
+        SQLBIGINT n = 0;
+        rc = SQLGetData(h, spalte, SQL_C_SBIGINT, &n, 0, &ind);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        return ind == SQL_NULL_DATA ? QVariant() : QVariant(qlonglong(n));
+    }
+    case Abruf::Gleitkomma: {
+        double d = 0;
+        rc = SQLGetData(h, spalte, SQL_C_DOUBLE, &d, 0, &ind);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        return ind == SQL_NULL_DATA ? QVariant() : QVariant(d);
+    }
+    case Abruf::Bit: {
+        unsigned char b = 0;
+        rc = SQLGetData(h, spalte, SQL_C_BIT, &b, 0, &ind);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        return ind == SQL_NULL_DATA ? QVariant() : QVariant(b != 0);
+    }
+    case Abruf::Dezimal: {
+        // As text, so that whole numbers of any precision keep every digit.
+        QString t;
+        if (!textLesen(h, spalte, &t, &rc)) {
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            return QVariant();
+        }
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok)
+            return QVariant(n);
+        const double d = t.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant(t);
+    }
+    case Abruf::Text: {
+        QString t;
+        if (!textLesen(h, spalte, &t, &rc)) {
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            return QVariant();
+        }
+        return QVariant(t);
+    }
+    case Abruf::Binaer: {
+        QByteArray b;
+        char puffer[4096];
+        for (;;) {
+            rc = SQLGetData(h, spalte, SQL_C_BINARY, puffer, sizeof(puffer), &ind);
+            if (rc == SQL_NO_DATA)
+                return QVariant(b);
+            if (!SQL_SUCCEEDED(rc))
+                break;
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            const qsizetype n =
+                (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof(puffer))) ? qsizetype(sizeof(puffer)) : qsizetype(ind);
+            b.append(puffer, n);
+            if (rc == SQL_SUCCESS)
+                return QVariant(b);
+        }
+        break;
+    }
+    }
+    v.fehler(SQL_HANDLE_STMT, h);
+}
+
+// A value bound to a parameter; lives until the statement has run.
+struct Parameter {
+    qint64 ganz = 0;
+    double gleit = 0;
+    QString text;
+    QByteArray bytes;
+    SQLLEN ind = 0;
+};
+
+bool istZahl(const QVariant& wert) {
+    switch (wert.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void binden(const Verbindung& v, SQLHSTMT h, SQLUSMALLINT nr, const Spalte& sp, const QVariant& wert, Parameter& p) {
+    SQLSMALLINT cTyp = SQL_C_WCHAR;
+    SQLPOINTER zeiger = nullptr;
+    SQLLEN puffer = 0;
+    SQLULEN groesse = sp.groesse;
+    const int typ = wert.typeId();
+    if (IstNull(wert)) {
+        p.ind = SQL_NULL_DATA;
+        if (groesse == 0)
+            groesse = 1;
+    } else if (istZahl(wert) || ((typ == QMetaType::Double || typ == QMetaType::Float) && istGanzzahlTyp(sp.sqlTyp) &&
+                                 std::isfinite(wert.toDouble()) && std::fabs(wert.toDouble()) < 9.2e18)) {
+        // A fraction written to a whole-number column is rounded, as the engine always did.
+        p.ganz =
+            (typ == QMetaType::Double || typ == QMetaType::Float) ? std::llround(wert.toDouble()) : wert.toLongLong();
+        cTyp = SQL_C_SBIGINT;
+        zeiger = &p.ganz;
+    } else if (typ == QMetaType::Double || typ == QMetaType::Float) {
+        p.gleit = wert.toDouble();
+        cTyp = SQL_C_DOUBLE;
+        zeiger = &p.gleit;
+    } else if (typ == QMetaType::QByteArray) {
+        p.bytes = wert.toByteArray();
+        cTyp = SQL_C_BINARY;
+        zeiger = p.bytes.data();
+        puffer = p.ind = SQLLEN(p.bytes.size());
+        groesse = qMax<SQLULEN>(1, SQLULEN(p.bytes.size()));
+    } else {
+        p.text = wert.toString();
+        zeiger = const_cast<ushort*>(p.text.utf16());
+        puffer = p.ind = SQLLEN(p.text.size() * qsizetype(sizeof(SQLWCHAR)));
+        // The text's own length, so that the server, not the driver, decides
+        // whether it fits (a text too long must fail, not be cut).
+        if (istZeichenTyp(sp.sqlTyp) || groesse == 0)
+            groesse = qMax<SQLULEN>(1, SQLULEN(p.text.size()));
+    }
+    const SQLRETURN rc =
+        SQLBindParameter(h, nr, SQL_PARAM_INPUT, cTyp, sp.sqlTyp, groesse, sp.nachkomma, zeiger, puffer, &p.ind);
+    if (!SQL_SUCCEEDED(rc))
+        v.fehler(SQL_HANDLE_STMT, h);
+}
+
+[[noreturn]] void nichtGefunden(const QString& was) {
+    throw Fehler(nr::ElementNichtGefunden,
+                 QStringLiteral("Element '%1' in dieser Auflistung nicht gefunden.").arg(was));
+}
+[[noreturn]] void nurLesen() {
+    throw Fehler(nr::NurLesen, grundtext(nr::NurLesen));
+}
+
+struct TabellenEintrag {
+    QString schema;
+    QString name;
+    QString typ;
+};
+
+// Every table of the source as the driver lists it: all schemas, all types, the driver's order.
+QVector<TabellenEintrag> tabellenListe(const VerbPtr& v) {
+    QVector<TabellenEintrag> liste;
+    Anweisung a(v);
+    const QString alle = QStringLiteral("%");
+    a.pruefen(SQLTablesW(a.get(), nullptr, 0, w(alle), SQL_NTS, w(alle), SQL_NTS, nullptr, 0));
+    SQLRETURN rc;
+    while ((rc = SQLFetch(a.get())) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        TabellenEintrag e;
+        e.schema = wertLesen(*v, a.get(), 2, Abruf::Text).toString();
+        e.name = wertLesen(*v, a.get(), 3, Abruf::Text).toString();
+        e.typ = wertLesen(*v, a.get(), 4, Abruf::Text).toString();
+        liste.append(e);
+    }
+    if (rc != SQL_NO_DATA)
+        a.pruefen(rc);
+    return liste;
+}
+
+// Name of a table in the list: unqualified in the default schema (or where
+// the source has no schemas), "schema.table" elsewhere.
+QString anzeigeName(const Verbindung& v, const TabellenEintrag& e) {
+    if (e.schema.isEmpty() || e.schema == v.standardSchema)
+        return e.name;
+    return e.schema + QLatin1Char('.') + e.name;
+}
+
+struct TabellenInfo {
+    QString schema;
+    QString name;
+    QVector<Spalte> spalten;
+    QVector<int> schluessel; // indexes of the primary key columns, in key order
+    bool aktualisierbar = false;
+};
+
+TabellenInfo tabelleLesen(const VerbPtr& v, const QString& gesucht) {
+    // Find the table: a name as listed by TableDefs, then "schema.table" for
+    // any schema, then the same ignoring letter case.
+    const QVector<TabellenEintrag> liste = tabellenListe(v);
+    const TabellenEintrag* treffer = nullptr;
+    for (int runde = 0; runde < 2 && !treffer; ++runde) {
+        const Qt::CaseSensitivity cs = runde == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        for (const TabellenEintrag& e : liste)
+            if (anzeigeName(*v, e).compare(gesucht, cs) == 0) {
+                treffer = &e;
+                break;
+            }
+        if (!treffer)
+            for (const TabellenEintrag& e : liste)
+                if (!e.schema.isEmpty() && (e.schema + QLatin1Char('.') + e.name).compare(gesucht, cs) == 0) {
+                    treffer = &e;
+                    break;
+                }
+    }
+    if (!treffer)
+        throw Fehler(nr::TabelleNichtGefunden,
+                     QStringLiteral("Die Eingabetabelle oder -abfrage '%1' wurde nicht gefunden.").arg(gesucht));
+
+    TabellenInfo info;
+    info.schema = treffer->schema;
+    info.name = treffer->name;
+    {
+        Anweisung a(v);
+        const QString schemaMuster = v->muster(info.schema);
+        const QString nameMuster = v->muster(info.name);
+        const QString alle = QStringLiteral("%");
+        a.pruefen(SQLColumnsW(a.get(), nullptr, 0, info.schema.isEmpty() ? nullptr : w(schemaMuster),
+                              info.schema.isEmpty() ? 0 : SQL_NTS, w(nameMuster), SQL_NTS, w(alle), SQL_NTS));
+        SQLRETURN rc;
+        while ((rc = SQLFetch(a.get())) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+            // Patterns may match more than the one table; keep only its columns.
+            const QString schema = wertLesen(*v, a.get(), 2, Abruf::Text).toString();
+            const QString name = wertLesen(*v, a.get(), 3, Abruf::Text).toString();
+            if (name != info.name || (!info.schema.isEmpty() && schema != info.schema))
+                continue;
+            Spalte sp;
+            sp.name = wertLesen(*v, a.get(), 4, Abruf::Text).toString();
+            sp.sqlTyp = SQLSMALLINT(wertLesen(*v, a.get(), 5, Abruf::Ganzzahl).toInt());
+            sp.groesse = SQLULEN(qMax<qlonglong>(0, wertLesen(*v, a.get(), 7, Abruf::Ganzzahl).toLongLong()));
+            sp.nachkomma = SQLSMALLINT(wertLesen(*v, a.get(), 9, Abruf::Ganzzahl).toInt());
+            info.spalten.append(sp);
+        }
+        if (rc != SQL_NO_DATA)
+            a.pruefen(rc);
+    }
+    if (info.spalten.isEmpty())
+        throw Fehler(nr::TabelleNichtGefunden,
+                     QStringLiteral("Die Eingabetabelle oder -abfrage '%1' wurde nicht gefunden.").arg(gesucht));
+
+    // Only a table with a primary key can be updated: the key finds the row again.
+    // Views are read-only, even where the server could update them.
+    if (!treffer->typ.contains(QLatin1String("VIEW"), Qt::CaseInsensitive)) {
+        Anweisung a(v);
+        a.pruefen(SQLPrimaryKeysW(a.get(), nullptr, 0, info.schema.isEmpty() ? nullptr : w(info.schema),
+                                  info.schema.isEmpty() ? 0 : SQL_NTS, w(info.name), SQL_NTS));
+        QVector<QPair<int, int>> schluessel;
+        SQLRETURN rc;
+        while ((rc = SQLFetch(a.get())) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+            const QString spalte = wertLesen(*v, a.get(), 4, Abruf::Text).toString();
+            const int folge = wertLesen(*v, a.get(), 5, Abruf::Ganzzahl).toInt();
+            for (int i = 0; i < info.spalten.size(); ++i)
+                if (info.spalten[i].name == spalte)
+                    schluessel.append({folge, i});
+        }
+        if (rc != SQL_NO_DATA)
+            a.pruefen(rc);
+        std::sort(schluessel.begin(), schluessel.end());
+        for (const auto& s : std::as_const(schluessel))
+            info.schluessel.append(s.second);
+        info.aktualisierbar = !info.schluessel.isEmpty();
+    }
+    return info;
+}
+
+class OdbcRecordset : public Recordset {
+public:
+    OdbcRecordset(VerbPtr v, TabellenInfo info, bool aktualisierbar)
+        : m_v(std::move(v)), m_info(std::move(info)), m_aktualisierbar(aktualisierbar && m_info.aktualisierbar) {
+        for (const Spalte& sp : std::as_const(m_info.spalten))
+            m_abruf.append(abrufFuer(sp));
+        QStringList teile;
+        for (const Spalte& sp : std::as_const(m_info.spalten))
+            teile << m_v->q(sp.name);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2")
+                                .arg(teile.join(QLatin1Char(',')), m_v->tabelle(m_info.schema, m_info.name));
+        Anweisung a(m_v);
+        a.pruefen(SQLExecDirectW(a.get(), w(sql), SQL_NTS));
+        m_sel = a.loesen();
+        m_v->cursorOeffnen(&m_sel);
+        try {
+            schritt();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+    OdbcRecordset(const OdbcRecordset&) = delete;
+    OdbcRecordset& operator=(const OdbcRecordset&) = delete;
+    ~OdbcRecordset() override {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+
+    long RecordCount() const override { return m_anzahl; }
+    bool Eof() const override { return m_eof; }
+
+    void MoveNext() override {
+        pruefeOffen();
+        if (m_eof)
+            keinDatensatz();
+        m_modus = Modus::Keiner;
+        schritt();
+    }
+
+    int FieldCount() const override { return int(m_info.spalten.size()); }
+    QString FieldName(int index) const override {
+        pruefeIndex(index);
+        return m_info.spalten[index].name;
+    }
+    int FieldIndex(const QString& name) const override {
+        for (int i = 0; i < m_info.spalten.size(); ++i)
+            if (m_info.spalten[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        nichtGefunden(name);
+    }
+
+    QVariant Value(int index) const override {
+        pruefeIndex(index);
+        if (m_modus != Modus::Keiner && m_gesetzt.value(index))
+            return m_puffer[index];
+        if (m_modus == Modus::Neu)
+            return QVariant();
+        pruefeOffen();
+        if (m_eof)
+            keinDatensatz();
+        return m_zeile[index];
+    }
+
+    void SetValue(int index, const QVariant& wert) override {
+        pruefeIndex(index);
+        if (!m_aktualisierbar)
+            nurLesen();
+        if (m_modus == Modus::Keiner)
+            ohneEdit();
+        m_puffer[index] = wert;
+        m_gesetzt[index] = true;
+    }
+
+    void AddNew() override {
+        pruefeOffen();
+        if (!m_aktualisierbar)
+            nurLesen();
+        beginnen(Modus::Neu);
+    }
+
+    void Edit() override {
+        pruefeOffen();
+        if (!m_aktualisierbar)
+            nurLesen();
+        if (m_eof)
+            keinDatensatz();
+        beginnen(Modus::Bearbeiten);
+    }
+
+    void CancelUpdate() override { m_modus = Modus::Keiner; }
+
+    void Update() override {
+        pruefeOffen();
+        if (!m_aktualisierbar)
+            nurLesen();
+        if (m_modus == Modus::Keiner)
+            ohneEdit();
+        QVector<int> felder;
+        for (int i = 0; i < m_gesetzt.size(); ++i)
+            if (m_gesetzt[i])
+                felder.append(i);
+        if (m_modus == Modus::Bearbeiten && felder.isEmpty()) {
+            m_modus = Modus::Keiner;
+            return;
+        }
+        const QString ziel = m_v->tabelle(m_info.schema, m_info.name);
+        QString sql;
+        if (m_modus == Modus::Neu) {
+            if (felder.isEmpty()) {
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ziel);
+            } else {
+                QStringList namen, platz;
+                for (int i : felder) {
+                    namen << m_v->q(m_info.spalten[i].name);
+                    platz << QStringLiteral("?");
+                }
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(ziel, namen.join(QLatin1Char(',')), platz.join(QLatin1Char(',')));
+            }
+        } else {
+            QStringList setzen, wo;
+            for (int i : felder)
+                setzen << m_v->q(m_info.spalten[i].name) + QStringLiteral("=?");
+            for (int k : std::as_const(m_info.schluessel))
+                wo << m_v->q(m_info.spalten[k].name) + QStringLiteral("=?");
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(ziel, setzen.join(QLatin1Char(',')), wo.join(QStringLiteral(" AND ")));
+        }
+
+        SQLHSTMT h = m_v->vorbereiten(sql);
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        const qsizetype anzahl = felder.size() + (m_modus == Modus::Bearbeiten ? m_info.schluessel.size() : 0);
+        std::vector<Parameter> parameter(static_cast<size_t>(anzahl)); // no reallocation: the driver keeps pointers
+        SQLUSMALLINT p = 1;
+        for (int i : felder) {
+            binden(*m_v, h, p, m_info.spalten[i], m_puffer[i], parameter[p - 1]);
+            ++p;
+        }
+        if (m_modus == Modus::Bearbeiten)
+            for (int k : std::as_const(m_info.schluessel)) {
+                binden(*m_v, h, p, m_info.spalten[k], m_zeile[k], parameter[p - 1]);
+                ++p;
+            }
+        const SQLRETURN rc = SQLExecute(h);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            try {
+                m_v->fehler(SQL_HANDLE_STMT, h);
+            } catch (...) {
+                SQLFreeStmt(h, SQL_CLOSE);
+                throw;
+            }
+        }
+        SQLLEN geaendert = 0;
+        if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(h, &geaendert)))
+            geaendert = 0;
+        SQLFreeStmt(h, SQL_CLOSE);
+        if (geaendert == 0 && m_modus == Modus::Bearbeiten)
+            throw Fehler(nr::DatensatzGeloescht, QStringLiteral("Der Datensatz ist gelöscht."));
+        if (m_modus == Modus::Bearbeiten)
+            for (int i : felder)
+                m_zeile[i] = m_puffer[i];
+        m_modus = Modus::Keiner;
+        m_v->geschrieben();
+    }
+
+    void Close() override {
+        m_eof = true;
+        m_modus = Modus::Keiner;
+        if (!m_sel)
+            return;
+        m_v->cursorSchliessen(&m_sel);
+        m_v->ruhepunkt();
+    }
+
+private:
+    enum class Modus { Keiner, Bearbeiten, Neu };
+
+    void schritt() {
+        const SQLRETURN rc = SQLFetch(m_sel);
+        if (rc == SQL_NO_DATA) {
+            m_eof = true;
+            m_zeile.clear();
+            return;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            m_eof = true;
+            m_v->fehler(SQL_HANDLE_STMT, m_sel);
+        }
+        m_zeile.resize(m_info.spalten.size());
+        for (int i = 0; i < m_info.spalten.size(); ++i)
+            m_zeile[i] = wertLesen(*m_v, m_sel, SQLUSMALLINT(i + 1), m_abruf[i]);
+        m_eof = false;
+        ++m_anzahl;
+    }
+
+    void beginnen(Modus modus) {
+        m_modus = modus;
+        m_puffer = QVector<QVariant>(m_info.spalten.size());
+        m_gesetzt = QVector<bool>(m_info.spalten.size(), false);
+    }
+
+    void pruefeOffen() const {
+        if (!m_sel)
+            throw Fehler(nr::ObjektUngueltig, QStringLiteral("Objekt ungültig oder nicht mehr festgelegt."));
+        m_v->pruefeOffen();
+    }
+    void pruefeIndex(int index) const {
+        if (index < 0 || index >= m_info.spalten.size())
+            nichtGefunden(QString::number(index));
+    }
+    [[noreturn]] static void keinDatensatz() {
+        throw Fehler(nr::KeinAktuellerDatensatz, QStringLiteral("Kein aktueller Datensatz."));
+    }
+    [[noreturn]] static void ohneEdit() {
+        throw Fehler(nr::UpdateOhneEdit,
+                     QStringLiteral("Aktualisieren oder Abbrechen ohne Hinzufügen oder Bearbeiten."));
+    }
+
+    VerbPtr m_v;
+    TabellenInfo m_info;
+    bool m_aktualisierbar = false;
+    QVector<Abruf> m_abruf;
+    SQLHSTMT m_sel = SQL_NULL_HSTMT;
+    bool m_eof = true;
+    long m_anzahl = 0;
+    QVector<QVariant> m_zeile; // the current row, read once per fetch
+    Modus m_modus = Modus::Keiner;
+    QVector<QVariant> m_puffer;
+    QVector<bool> m_gesetzt;
+};
+
+class OdbcDatabase : public Database {
+public:
+    explicit OdbcDatabase(VerbPtr v) : m_v(std::move(v)) {}
+    ~OdbcDatabase() override { Close(); }
+
+    QStringList TableDefs() override {
+        m_v->pruefeOffen();
+        QStringList namen;
+        for (const TabellenEintrag& e : tabellenListe(m_v))
+            namen << anzeigeName(*m_v, e);
+        m_v->ruhepunkt();
+        return namen;
+    }
+
+    std::unique_ptr<QueryDef> QueryDefs(const QString& name) override {
+        m_v->pruefeOffen();
+        nichtGefunden(name); // an ODBC source has no saved queries of ours
+    }
+
+    std::unique_ptr<Recordset> OpenRecordset(const QString& tabelle, int type, int) override {
+        m_v->pruefeOffen();
+        try {
+            TabellenInfo info = tabelleLesen(m_v, tabelle);
+            return std::make_unique<OdbcRecordset>(m_v, std::move(info), type == dbOpenDynaset && !m_v->nurLesen);
+        } catch (const Fehler&) {
+            m_v->ruhepunkt();
+            throw;
+        }
+    }
+
+    void BeginTrans() override {
+        m_v->pruefeOffen();
+        if (m_v->nutzerTransaktion)
+            throw Fehler(nr::Allgemein, QStringLiteral("Es ist bereits eine Transaktion geöffnet."));
+        // What the layer has kept so far belongs to no transaction of the
+        // program. (Without pending writes, a commit that would close open
+        // cursors is not worth it: the reads may join the transaction.)
+        if (m_v->ausstehend > 0 || m_v->cursor.empty() || m_v->cursorUeberlebtCommit)
+            m_v->transaktionBeenden(true);
+        m_v->nutzerTransaktion = true;
+    }
+    void CommitTrans() override { beenden(true); }
+    void Rollback() override { beenden(false); }
+    bool InTransaction() const override { return m_v->verbunden && m_v->nutzerTransaktion; }
+
+    void Close() override { m_v->schliessen(); }
+    bool IsOpen() const override { return m_v->verbunden; }
+
+private:
+    void beenden(bool festschreiben) {
+        m_v->pruefeOffen();
+        if (!m_v->nutzerTransaktion)
+            throw Fehler(nr::KeineTransaktion,
+                         QStringLiteral("Sie haben versucht, eine Transaktion zu beenden, ohne sie zu beginnen."));
+        m_v->nutzerTransaktion = false;
+        m_v->transaktionBeenden(festschreiben);
+    }
+
+    VerbPtr m_v;
+};
+
+// The attributes of a connection string, split at ';' outside of braces.
+QStringList attributeTeilen(const QString& text) {
+    QStringList teile;
+    QString aktuell;
+    bool inKlammer = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('{'))
+            inKlammer = true;
+        else if (c == QLatin1Char('}'))
+            inKlammer = false;
+        if (c == QLatin1Char(';') && !inKlammer) {
+            teile << aktuell;
+            aktuell.clear();
+        } else {
+            aktuell += c;
+        }
+    }
+    teile << aktuell;
+    return teile;
+}
+
+QString schluesselVon(const QString& attribut) {
+    return attribut.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+}
+QString wertVon(const QString& attribut) {
+    const qsizetype pos = attribut.indexOf(QLatin1Char('='));
+    if (pos < 0)
+        return QString();
+    QString wert = attribut.mid(pos + 1).trimmed();
+    if (wert.startsWith(QLatin1Char('{')) && wert.endsWith(QLatin1Char('}')))
+        wert = wert.mid(1, wert.size() - 2);
+    return wert;
+}
+
+// Prepares the connection string for the driver: empty UID=/PWD= attributes
+// are dropped (psqlODBC would take an empty PWD= over the password stored in
+// the DSN), and psqlODBC is asked for a cursor fetched in blocks unless the
+// string says otherwise. Drivers ignore attributes they do not know.
+QString verbindungsText(const QString& connect, QString* passwort) {
+    QStringList behalten;
+    bool abrufGesetzt = false, blockGesetzt = false;
+    for (const QString& attribut : attributeTeilen(connect)) {
+        if (attribut.trimmed().isEmpty())
+            continue;
+        const QString schluessel = schluesselVon(attribut);
+        const QString wert = wertVon(attribut);
+        if ((schluessel == QLatin1String("UID") || schluessel == QLatin1String("PWD")) && wert.isEmpty())
+            continue;
+        if (schluessel == QLatin1String("PWD") || schluessel == QLatin1String("PASSWORD"))
+            *passwort = wert;
+        abrufGesetzt = abrufGesetzt || schluessel == QLatin1String("USEDECLAREFETCH");
+        blockGesetzt = blockGesetzt || schluessel == QLatin1String("FETCH");
+        behalten << attribut;
+    }
+    if (!abrufGesetzt)
+        behalten << QStringLiteral("UseDeclareFetch=1");
+    if (!blockGesetzt)
+        behalten << QStringLiteral("Fetch=%1").arg(AbrufBlock);
+    return behalten.join(QLatin1Char(';'));
+}
+
+// The schema in which unqualified names are found, where the server tells it.
+QString standardSchemaLesen(const VerbPtr& v) {
+    const QString dbms = v->infoText(SQL_DBMS_NAME);
+    QString sql;
+    if (dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        sql = QStringLiteral("SELECT current_schema()");
+    else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        sql = QStringLiteral("SELECT SCHEMA_NAME()");
+    else
+        return QString();
+    Anweisung a(v);
+    a.pruefen(SQLExecDirectW(a.get(), w(sql), SQL_NTS));
+    QString schema;
+    const SQLRETURN rc = SQLFetch(a.get());
+    if (SQL_SUCCEEDED(rc))
+        schema = wertLesen(*v, a.get(), 1, Abruf::Text).toString();
+    return schema;
+}
+
+} // namespace
+
+std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
+    auto v = std::make_shared<Verbindung>();
+    QString rest = connect;
+    if (rest.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive))
+        rest = rest.mid(5);
+    const QString text = verbindungsText(rest, &v->passwort);
+    v->nurLesen = readOnly;
+
+    const auto abbruch = [&v](SQLSMALLINT typ, SQLHANDLE h) {
+        const Befund b = befundAus(typ, h);
+        QString meldung = grundtext(nr::OdbcAufrufFehlgeschlagen);
+        if (!b.text.isEmpty())
+            meldung += QLatin1Char(' ') + b.text;
+        throw Fehler(nr::OdbcAufrufFehlgeschlagen, passwortEntfernen(meldung, v->passwort));
+    };
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &v->env)))
+        throw Fehler(nr::OdbcAufrufFehlgeschlagen,
+                     QStringLiteral("ODBC-Aufruf fehlgeschlagen. Der ODBC-Treibermanager ist nicht verfügbar."));
+    if (!SQL_SUCCEEDED(SQLSetEnvAttr(v->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+        abbruch(SQL_HANDLE_ENV, v->env);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, v->env, &v->dbc)))
+        abbruch(SQL_HANDLE_ENV, v->env);
+    SQLSetConnectAttr(v->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(30)), 0);
+
+    // No output buffer: the driver would echo the string, password included.
+    const SQLRETURN rc = SQLDriverConnectW(v->dbc, nullptr, w(text), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (rc == SQL_NO_DATA)
+        throw Fehler(nr::BenutzerAbbruch, QStringLiteral("Vorgang vom Benutzer abgebrochen."));
+    if (!SQL_SUCCEEDED(rc))
+        abbruch(SQL_HANDLE_DBC, v->dbc);
+    v->verbunden = true;
+
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(v->dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_OFF)), 0)))
+        v->fehler(SQL_HANDLE_DBC, v->dbc, nr::OdbcAufrufFehlgeschlagen);
+    if (readOnly)
+        SQLSetConnectAttr(v->dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_MODE_READ_ONLY)), 0);
+
+    const QString quote = v->infoText(SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
+    v->quoten = !quote.isEmpty();
+    if (v->quoten)
+        v->quote = quote.at(0);
+    v->suchEscape = v->infoText(SQL_SEARCH_PATTERN_ESCAPE);
+    SQLUSMALLINT verhalten = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
+        v->cursorUeberlebtCommit = verhalten == SQL_CB_PRESERVE;
+    v->standardSchema = standardSchemaLesen(v);
+    v->ruhepunkt();
+    return std::make_unique<OdbcDatabase>(std::move(v));
 }
 
 } // namespace dao::odbc

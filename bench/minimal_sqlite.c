@@ -1,0 +1,110 @@
+/* The same work as the conversion run, by hand on the SQLite C API: a
+ * prepared select over Kunden, the bank looked up in a hash map built from
+ * the Bundesbank file, the IBAN computed, a prepared update by key, one
+ * transaction. The yardstick for the program's speed.
+ * Aufruf: minimal_sqlite KUNDEN.db BANKLEITZAHLENDATEI */
+#include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define SLOTS 65536
+struct Bank {
+    int blz;
+    char name[64];
+    char bic[12];
+};
+static struct Bank tabelle[SLOTS];
+
+static void rechts_trimmen(char* s) {
+    size_t n = strlen(s);
+    while (n && s[n - 1] == ' ')
+        s[--n] = 0;
+}
+
+static struct Bank* suchen(int blz) {
+    unsigned h = (unsigned)blz * 2654435761u % SLOTS;
+    while (tabelle[h].blz && tabelle[h].blz != blz)
+        h = (h + 1) % SLOTS;
+    return &tabelle[h];
+}
+
+/* DE + check digits + BBAN; 0 when the input does not fit. */
+static int iban(const char* blz, const char* konto, char* aus) {
+    size_t lb = strlen(blz), lk = strlen(konto);
+    if (lb > 8 || lk > 10)
+        return 0;
+    char bban[19];
+    memset(bban, '0', 18);
+    memcpy(bban + 8 - lb, blz, lb);
+    memcpy(bban + 18 - lk, konto, lk);
+    bban[18] = 0;
+    unsigned rest = 0;
+    for (int i = 0; i < 18; ++i) {
+        if (bban[i] < '0' || bban[i] > '9')
+            return 0;
+        rest = (rest * 10 + (unsigned)(bban[i] - '0')) % 97;
+    }
+    rest = (rest * 1000000 + 131400) % 97;
+    sprintf(aus, "DE%02u%s", 98 - rest, bban);
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    FILE* f = fopen(argv[2], "rb");
+    char zeile[512];
+    while (fgets(zeile, sizeof zeile, f)) {
+        if (strlen(zeile) < 168 || zeile[8] != '1')
+            continue;
+        char code[9];
+        memcpy(code, zeile, 8);
+        code[8] = 0;
+        struct Bank* b = suchen(atoi(code));
+        b->blz = atoi(code);
+        memcpy(b->name, zeile + 9, 58);
+        b->name[58] = 0;
+        rechts_trimmen(b->name);
+        memcpy(b->bic, zeile + 139, 11);
+        b->bic[11] = 0;
+        rechts_trimmen(b->bic);
+    }
+    fclose(f);
+    sqlite3* db;
+    if (sqlite3_open(argv[1], &db) != SQLITE_OK)
+        return 1;
+    sqlite3_exec(db, "BEGIN", 0, 0, 0);
+    sqlite3_stmt *sel, *upd;
+    sqlite3_prepare_v2(db, "SELECT rowid, BLZ, Konto FROM Kunden", -1, &sel, 0);
+    sqlite3_prepare_v2(db, "UPDATE Kunden SET IBAN=?1, BIC=?2, Bankname=?3 WHERE rowid=?4", -1, &upd, 0);
+    long zeilen = 0, fehler = 0;
+    char ib[40];
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+        ++zeilen;
+        const char* blz = (const char*)sqlite3_column_text(sel, 1);
+        const char* konto = (const char*)sqlite3_column_text(sel, 2);
+        if (!blz || !konto || !*blz || !*konto) {
+            ++fehler;
+            continue;
+        }
+        struct Bank* b = suchen(atoi(blz));
+        const char* name = b->blz ? b->name : "Nicht ermittelbar";
+        const char* bic = b->blz ? b->bic : "Nicht ermittelbar";
+        if (!iban(blz, konto, ib))
+            ib[0] = 0;
+        sqlite3_bind_text(upd, 1, ib, -1, SQLITE_STATIC);
+        sqlite3_bind_text(upd, 2, bic, -1, SQLITE_STATIC);
+        sqlite3_bind_text(upd, 3, name, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(upd, 4, sqlite3_column_int64(sel, 0));
+        if (sqlite3_step(upd) != SQLITE_DONE)
+            ++fehler;
+        sqlite3_reset(upd);
+    }
+    sqlite3_finalize(sel);
+    sqlite3_finalize(upd);
+    sqlite3_exec(db, "COMMIT", 0, 0, 0);
+    sqlite3_close(db);
+    fprintf(stderr, "minimal_sqlite: %ld Datensätze, %ld ohne Konto\n", zeilen, fehler);
+    return 0;
+}

@@ -1,0 +1,486 @@
+// The conversion run and the source listings on real SQLite files.
+#include "bankdata/moddatensystem.h"
+#include "conversion/konvertierung.h"
+#include "conversion/modiban.h"
+#include "conversion/quelle.h"
+#include "platform/dao/dao.h"
+#include "platform/dao/sqlite_backend.h"
+#include "platform/konstanten.h"
+#include "platform/msgbox/msgbox.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Ok3 = QStringLiteral("Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!\r\nEs wurden %1 "
+                                   "Datensätze geschrieben!");
+const QString TestOk = QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!");
+const QString Unbekannt = QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.\r\nAbbruch?");
+const QString NullFrage = QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.\r\nAbbruch?");
+const QString KeinKey =
+    QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!");
+const QString NE = QStringLiteral("Nicht ermittelbar");
+
+// Plays the window: keeps the rows, answers questions from a queue (No when empty).
+class Aufzeichnung : public KonvertierungsOberflaeche {
+public:
+    struct Zeile {
+        QString zellen[5];
+        bool rot = false;
+    };
+    QList<Zeile> zeilen;
+    QList<ScriptedMessageBox::Meldung> meldungen; // questions and messages in order
+    QList<bool> antworten;                        // true = Yes (abort)
+    int test = 1;
+    int haken[5] = {0, 0, 1, 1, 1};
+    long letzterFortschritt = 0;
+
+    void zeileBeginnen() override { zeilen.append(Zeile{}); }
+    void zelleSetzen(int spalte, const QString& text) override { zeilen.last().zellen[spalte] = text; }
+    void kontoRotMarkieren() override { zeilen.last().rot = true; }
+    int testmodus() override { return test; }
+    int zielHaken(int index) override { return haken[index]; }
+    bool frage(const QString& text, int style) override {
+        meldungen.append({text, style, QString()});
+        return antworten.isEmpty() ? false : antworten.takeFirst();
+    }
+    void meldung(const QString& text, int style) override { meldungen.append({text, style, QString()}); }
+    void fortschritt(long n) override { letzterFortschritt = n; }
+
+    QStringList spalte(int s) const {
+        QStringList l;
+        for (const Zeile& z : zeilen)
+            l << z.zellen[s];
+        return l;
+    }
+    QStringList texte() const {
+        QStringList l;
+        for (const auto& m : meldungen)
+            l << m.text;
+        return l;
+    }
+};
+
+} // namespace
+
+class TstKonvertierung : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_quelle;
+    int m_nr = 0;
+
+    void sql(const QString& pfad, const QString& text) {
+        auto db = dao::sqlite::anlegen(pfad);
+        dao::sqlite::schemaAusfuehren(*db, text);
+        db->Close();
+    }
+
+    // A customer table: bank code, account, and the three targets.
+    QString kunden(const QString& zeilen, const QString& schema = QString()) {
+        const QString pfad = m_tmp.filePath(QStringLiteral("kunden%1.db").arg(++m_nr));
+        sql(pfad, (schema.isEmpty() ? QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, "
+                                                     "IBAN TEXT, BIC TEXT, Bankname TEXT);")
+                                    : schema) +
+                      zeilen);
+        return pfad;
+    }
+
+    KonvertierungsAuftrag auftrag(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
+        KonvertierungsAuftrag a;
+        a.quelle.art = QuellArt::Datei;
+        a.quelle.text = pfad;
+        a.tabelle = tabelle;
+        a.felder[0] = QStringLiteral("BLZ");
+        a.felder[1] = QStringLiteral("Konto");
+        a.felder[2] = QStringLiteral("IBAN");
+        a.felder[3] = QStringLiteral("BIC");
+        a.felder[4] = QStringLiteral("Bankname");
+        return a;
+    }
+
+    // The rows of a table as text ("<Null>" for Null), in rowid order.
+    QList<QStringList> lesen(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
+        auto db = dao::DBEngine::OpenDatabase(pfad);
+        auto rs = db->OpenRecordset(tabelle, dao::dbOpenSnapshot);
+        QList<QStringList> alle;
+        while (!rs->Eof()) {
+            QStringList z;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->Value(i);
+                z << (dao::IstNull(v) ? QStringLiteral("<Null>") : dao::AlsText(v));
+            }
+            alle << z;
+            rs->MoveNext();
+        }
+        return alle;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString db = m_tmp.filePath(QStringLiteral("Daten.mdb"));
+        ProgrammDatenbankAnlegen(db, StandardDatenbankPasswort());
+        dbDaten = dao::DBEngine::OpenDatabase(db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
+        DatenbankOffen = true;
+        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+        const QStringList banken[] = {
+            {QStringLiteral("37040044"), QStringLiteral("1"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
+            {QStringLiteral("10000000"), QStringLiteral("1"), QStringLiteral("Bundesbank"), QStringLiteral("MARKDEF1100")},
+            {QStringLiteral("38050000"), QStringLiteral("1"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")},
+            {QStringLiteral("12345678"), QStringLiteral("1"), QStringLiteral("Bank ohne BIC"), QString()},
+        };
+        for (const QStringList& b : banken) {
+            rs->AddNew();
+            rs->SetValue(QStringLiteral("BLZ"), b[0]);
+            rs->SetValue(QStringLiteral("Merkmal"), b[1]);
+            rs->SetValue(QStringLiteral("Name"), b[2]);
+            rs->SetValue(QStringLiteral("BIC"), b[3].isEmpty() ? QVariant() : QVariant(b[3]));
+            rs->Update();
+        }
+    }
+    void cleanupTestCase() { DatenbankSchliessen(); }
+
+    void testModeWritesNothing() {
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"
+                                                   "('10000000','1'),('38050000','12345');"));
+        const auto vorher = lesen(pfad);
+        Aufzeichnung ui;
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        QCOMPARE(e.datensaetze, 3L);
+        QCOMPARE(ui.zeilen.size(), 3);
+        QCOMPARE(ui.spalte(SpalteIBAN), (QStringList{QStringLiteral("DE89370400440532013000"),
+                                                     IbanErzeugen(QStringLiteral("10000000"), QStringLiteral("1"), 8, 10),
+                                                     IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10)}));
+        QCOMPARE(ui.spalte(SpalteBankname), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Bundesbank"),
+                                                         QStringLiteral("Sparkasse Köln Süd")}));
+        QCOMPARE(ui.texte(), QStringList{TestOk});
+        QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Information);
+        QCOMPARE(lesen(pfad), vorher);
+        QCOMPARE(ui.letzterFortschritt, 3L);
+    }
+
+    void writeModeFillsTickedTargets() {
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN, BIC, Bankname) VALUES "
+                                                   "('37040044','532013000','alt','alt','alt'),"
+                                                   "('38050000','12345','alt','alt','alt');"));
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.haken[3] = 0; // BIC not ticked
+        KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.texte(), QStringList{Ok3.arg(2)});
+        const auto z = lesen(pfad);
+        QCOMPARE(z[0], (QStringList{QStringLiteral("1"), QStringLiteral("37040044"), QStringLiteral("532013000"),
+                                    QStringLiteral("DE89370400440532013000"), QStringLiteral("alt"),
+                                    QStringLiteral("Commerzbank")}));
+        QCOMPARE(z[1][5], QStringLiteral("Sparkasse Köln Süd"));
+        QCOMPARE(z[1][3], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10));
+    }
+
+    void emptyAccountInRecordTwo_data() {
+        QTest::addColumn<int>("test");
+        QTest::newRow("test mode") << 1;
+        QTest::newRow("write mode") << 0;
+    }
+    void emptyAccountInRecordTwo() {
+        QFETCH(int, test);
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"
+                                                   "('37040044',''),('10000000','1');"));
+        Aufzeichnung ui;
+        ui.test = test;
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.zeilen.size(), 3);
+        QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], QString());
+        QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], QString());
+        QCOMPARE(ui.texte(),
+                 QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
+        QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
+        QCOMPARE(e.nichtVerarbeitet, 1L);
+        const auto z = lesen(pfad);
+        QCOMPARE(z[0][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(z[1][3], QStringLiteral("<Null>"));
+        QCOMPARE(z[2][3], test ? QStringLiteral("<Null>") : IbanErzeugen(QStringLiteral("10000000"), QStringLiteral("1"), 8, 10));
+    }
+
+    void unknownBankCodeWritesPlaceholder() {
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('99999999','1');"));
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.zeilen[0].zellen[SpalteBankname], NE);
+        QCOMPARE(ui.zeilen[0].zellen[SpalteBIC], NE);
+        QCOMPARE(ui.zeilen[0].zellen[SpalteIBAN], IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10));
+        const auto z = lesen(pfad);
+        QCOMPARE(z[0][4], NE);
+        QCOMPARE(z[0][5], NE);
+    }
+
+    void nineCharacterBankCode_data() {
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("No goes on") << false;
+        QTest::newRow("Yes ends the run") << true;
+    }
+    void nineCharacterBankCode() {
+        QFETCH(bool, abbrechen);
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"
+                                                   "('370400440','1'),('10000000','1');"));
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.meldungen[0].text, Unbekannt);
+        QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Exclamation);
+        // Bank name and BIC come before the IBAN and are shown all the same.
+        QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], NE);
+        QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], QString());
+        const auto z = lesen(pfad);
+        QCOMPARE(z[0][3], QStringLiteral("DE89370400440532013000")); // saved before the failure
+        if (abbrechen) {
+            QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+            QCOMPARE(ui.zeilen.size(), 2);
+            QVERIFY(ui.zeilen[1].rot);
+            QCOMPARE(ui.meldungen.size(), 1); // no report
+            QCOMPARE(z[1][3], QStringLiteral("<Null>"));
+            QCOMPARE(z[2][3], QStringLiteral("<Null>"));
+        } else {
+            QCOMPARE(ui.zeilen.size(), 3);
+            QVERIFY(!ui.zeilen[1].rot);
+            QCOMPARE(ui.meldungen.size(), 2);
+            QCOMPARE(ui.meldungen[1].text, Ok3.arg(3));
+            QCOMPARE(z[1][3], QString()); // the empty IBAN is written like any value
+            QCOMPARE(z[1][4], NE);
+            QVERIFY(z[2][3].startsWith(QStringLiteral("DE")));
+        }
+    }
+
+    void nullValuesAsk94() {
+        // A Null account, and a found bank without BIC.
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044',NULL),"
+                                                   "('12345678','1'),('10000000','1');"));
+        Aufzeichnung ui;
+        KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
+                                          QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                         "Datensatz 1\r\n")}));
+        QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
+        QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], QString());
+        QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], IbanErzeugen(QStringLiteral("12345678"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(ui.zeilen.size(), 3);
+
+        Aufzeichnung ende;
+        ende.antworten = {true};
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), ende);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+        QCOMPARE(ende.texte(), QStringList{NullFrage});
+        QCOMPARE(ende.zeilen.size(), 1);
+        QVERIFY(!ende.zeilen[0].rot);
+    }
+
+    void tableWithoutKeyStopsWriting() {
+        const QString pfad = kunden(QStringLiteral("CREATE VIEW Sicht AS SELECT BLZ, Konto, IBAN, BIC, Bankname FROM Kunden;"
+                                                   "INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"
+                                                   "('10000000','1');"));
+        Aufzeichnung ui;
+        ui.test = 0;
+        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), ui);
+        QCOMPARE(ui.texte(), QStringList{KeinKey});
+        QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+        QCOMPARE(ui.zeilen.size(), 1);
+        // Testing a view works.
+        Aufzeichnung test;
+        KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), test);
+        QCOMPARE(test.texte(), QStringList{TestOk});
+        QCOMPARE(test.zeilen.size(), 2);
+    }
+
+    void emptyTableReports_data() {
+        QTest::addColumn<int>("test");
+        QTest::addColumn<QString>("bericht");
+        QTest::newRow("test mode") << 1 << TestOk;
+        QTest::newRow("write mode") << 0 << Ok3.arg(0);
+    }
+    void emptyTableReports() {
+        QFETCH(int, test);
+        QFETCH(QString, bericht);
+        Aufzeichnung ui;
+        ui.test = test;
+        KonvertierungAusfuehren(auftrag(kunden(QString())), ui);
+        QCOMPARE(ui.texte(), QStringList{bericht});
+        QVERIFY(ui.zeilen.isEmpty());
+    }
+
+    void noTargetTickedSavesUnchanged() {
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN) VALUES ('37040044','1','x'),"
+                                                   "('10000000','2','y');"));
+        const auto vorher = lesen(pfad);
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.haken[2] = ui.haken[3] = ui.haken[4] = 0;
+        KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.texte(), QStringList{Ok3.arg(2)});
+        QCOMPARE(lesen(pfad), vorher);
+    }
+
+    void oddNamesAndNumbers() {
+        // Names with blanks, quotes and semicolons; numbers in number columns.
+        const QString pfad = kunden(
+            QStringLiteral("INSERT INTO \"Kun\"\"den; x\" VALUES (37040044, 532013000.0, NULL, NULL, NULL);"),
+            QStringLiteral("CREATE TABLE \"Kun\"\"den; x\" (\"Bank leitzahl\" INTEGER, \"Kon\"\"to\" REAL, "
+                           "\"IBAN;DROP TABLE x\" VARCHAR(22), \"BIC'\" TEXT, \"Bank name\" TEXT);"));
+        KonvertierungsAuftrag a = auftrag(pfad, QStringLiteral("dbo.Kun\"den; x"));
+        a.felder[0] = QStringLiteral("Bank leitzahl");
+        a.felder[1] = QStringLiteral("Kon\"to");
+        a.felder[2] = QStringLiteral("IBAN;DROP TABLE x");
+        a.felder[3] = QStringLiteral("BIC'");
+        a.felder[4] = QStringLiteral("Bank name");
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(a, ui);
+        QCOMPARE(ui.texte(), QStringList{Ok3.arg(1)});
+        QCOMPARE(ui.zeilen[0].zellen[SpalteBLZ], QStringLiteral("37040044"));
+        QCOMPARE(ui.zeilen[0].zellen[SpalteKonto], QStringLiteral("532013000"));
+        const auto z = lesen(pfad, QStringLiteral("Kun\"den; x"));
+        QCOMPARE(z[0].mid(2), (QStringList{QStringLiteral("DE89370400440532013000"), QStringLiteral("COBADEFFXXX"),
+                                           QStringLiteral("Commerzbank")}));
+    }
+
+    void missingFieldOrTableAsks() {
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),('10000000','2');"));
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.felder[1] = QStringLiteral("Kontonummer");
+        Aufzeichnung ui;
+        KonvertierungAusfuehren(a, ui);
+        // Asked for every record; going on leaves the account empty.
+        QCOMPARE(ui.texte(), (QStringList{Unbekannt, Unbekannt,
+                                          QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                         "Datensatz 1\r\nDatensatz 2\r\n")}));
+
+        Aufzeichnung keine;
+        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("GibtEsNicht")), keine);
+        QCOMPARE(keine.texte(), QStringList{Unbekannt});
+        QVERIFY(e.quelleNichtGeoeffnet);
+        QVERIFY(keine.zeilen.isEmpty());
+    }
+
+    void targetTooSmallAsks() {
+        const QString pfad = kunden(
+            QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000');"),
+            QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT, IBAN VARCHAR(20), BIC TEXT, Bankname TEXT);"));
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {true};
+        KonvertierungAusfuehren(auftrag(pfad), ui);
+        QCOMPARE(ui.texte(), QStringList{Unbekannt});
+        QVERIFY(ui.zeilen[0].rot);
+        QCOMPARE(lesen(pfad)[0][2], QStringLiteral("<Null>"));
+    }
+
+    void savedRecordsAreCommittedOnAbort() {
+        QString werte;
+        for (int i = 0; i < 7; ++i)
+            werte += QStringLiteral("%1('37040044','%2')").arg(i ? QStringLiteral(",") : QString()).arg(i + 1);
+        werte += QStringLiteral(",('999999999','1'),('37040044','9');");
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ") + werte);
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.stapelGroesse = 3; // commits after records 3 and 6; record 7 sits in the open batch
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {true};
+        KonvertierungAusfuehren(a, ui);
+        const auto z = lesen(pfad);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(z[i][3], IbanErzeugen(QStringLiteral("37040044"), QString::number(i + 1), 8, 10));
+        QCOMPARE(z[7][3], QStringLiteral("<Null>"));
+        QCOMPARE(z[8][3], QStringLiteral("<Null>"));
+    }
+
+    void listings() {
+        const QString pfad = kunden(QStringLiteral("CREATE TABLE \"dbo.Alt\" (x TEXT);"));
+        auto db = QuelleOeffnen(Quelle{QuellArt::Datei, pfad, QString()}, OeffnenZweck::Tabellen);
+        const QStringList datei = TabellenNamen(*db, QuellArt::Datei);
+        QVERIFY(datei.contains(QStringLiteral("Kunden")));
+        QVERIFY(datei.contains(QStringLiteral("dbo.Alt")));
+        const QStringList odbc = TabellenNamen(*db, QuellArt::Odbc);
+        QVERIFY(odbc.contains(QStringLiteral("dbo.Kunden")));
+        QVERIFY(odbc.contains(QStringLiteral("dbo.Alt"))); // not doubled
+        QCOMPARE(FeldNamen(*db, QStringLiteral("dbo.Kunden")),
+                 (QStringList{QStringLiteral("Nr"), QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"),
+                              QStringLiteral("BIC"), QStringLiteral("Bankname")}));
+        QCOMPARE(FeldNamen(*db, QStringLiteral("dbo.dbo.Alt")), QStringList{QStringLiteral("x")});
+        QCOMPARE(DboEntfernen(QStringLiteral("DBO.Kunden")), QStringLiteral("DBO.Kunden"));
+        QCOMPARE(VerbindungstextFuerDsn(QStringLiteral("Buchhaltung")), QStringLiteral("ODBC;DSN=Buchhaltung"));
+    }
+
+    void listingErrors_data() {
+        QTest::addColumn<int>("nummer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("titel");
+        QTest::newRow("91 passed over") << 91 << QString() << 0 << QString();
+        QTest::newRow("3173 passed over") << 3173 << QString() << 0 << QString();
+        QTest::newRow("3031 password") << 3031
+                                       << QStringLiteral("Die Datenbank ist Passwortgeschützt.\r\nBitte entfernen Sie das "
+                                                         "Passwort und versuchen Sie es erneut!")
+                                       << vb::Information << konst::MeldungsTitel;
+        QTest::newRow("3059 cancelled") << 3059
+                                        << QStringLiteral("Die Datenbank: ODBC;DSN=X ist vorhanden oder auf ihr kann nicht "
+                                                          "zugegriffen werden.\r\nÜberprüfen Sie die Verbindung und "
+                                                          "Berechtigungen.")
+                                        << vb::Critical << QStringLiteral("Verbindungsfehler");
+        QTest::newRow("3146 ODBC") << 3146 << QStringLiteral("Verbindung über diesen Connectionstring nicht möglich!")
+                                   << vb::Exclamation << konst::MeldungsTitel;
+        QTest::newRow("3343 format") << 3343 << QStringLiteral("Nicht erkennbares Datenbankformat!") << vb::Exclamation
+                                     << konst::MeldungsTitel;
+        QTest::newRow("other") << 3024 << QStringLiteral("3024\r\nDatei fehlt") << vb::Critical << konst::MeldungsTitel;
+    }
+    void listingErrors() {
+        QFETCH(int, nummer);
+        QFETCH(QString, text);
+        QFETCH(int, style);
+        QFETCH(QString, titel);
+        const auto m = TabellenFehlerMeldung(Fehler(nummer, QStringLiteral("Datei fehlt")), QStringLiteral("ODBC;DSN=X"));
+        QCOMPARE(m.has_value(), !text.isEmpty());
+        if (m) {
+            QCOMPARE(m->text, text);
+            QCOMPARE(m->style, style);
+            QCOMPARE(m->titel, titel);
+        }
+    }
+
+    void openingErrorsOfFiles_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<int>("nummer");
+        QTest::newRow("not a database") << QByteArray(4096, 'x') << 3343;
+        QTest::newRow("missing file") << QByteArray() << 3024;
+    }
+    void openingErrorsOfFiles() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(int, nummer);
+        const QString pfad = m_tmp.filePath(QStringLiteral("fremd%1.db").arg(++m_nr));
+        if (!inhalt.isEmpty()) {
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(inhalt);
+        }
+        try {
+            QuelleOeffnen(Quelle{QuellArt::Datei, pfad, QString()}, OeffnenZweck::Tabellen);
+            QFAIL("opened");
+        } catch (const Fehler& f) {
+            QCOMPARE(f.Number(), nummer);
+        }
+        // A password-protected file (the program's own database) is refused as such.
+        try {
+            QuelleOeffnen(Quelle{QuellArt::Datei, m_tmp.filePath(QStringLiteral("Daten.mdb")), QString()},
+                          OeffnenZweck::Tabellen);
+            QFAIL("opened");
+        } catch (const Fehler& f) {
+            QCOMPARE(f.Number(), 3343);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstKonvertierung)
+#include "tst_konvertierung.moc"
