@@ -161,6 +161,41 @@ private Q_SLOTS:
         QCOMPARE(b, QStringLiteral("alt"));
     }
 
+    void runCacheAnswersLikeTheQuery() {
+        zeileEinfuegen(zeile({QStringLiteral("0123"), QStringLiteral("1"), QStringLiteral("Null-Bank"), Null, Null, Null,
+                              Null, QStringLiteral("NULLDEFFXXX")}));
+        zeileEinfuegen(zeile({QStringLiteral("123"), QStringLiteral("1"), QStringLiteral("Kurz-Bank"), Null, Null, Null,
+                              Null, QStringLiteral("KURZDEFFXXX")}));
+        zeileEinfuegen(zeile({QStringLiteral("12345678"), QStringLiteral("1"), QStringLiteral("Bank ohne BIC")}));
+        BankSuchPuffer puffer;
+        for (int runde = 0; runde < 2; ++runde) {
+            for (const QString& blz : {QStringLiteral("0123"), QStringLiteral("123"), QStringLiteral(" 123"),
+                                       QStringLiteral("99999999"), QStringLiteral("12345678")}) {
+                QString n1 = QStringLiteral("a"), b1 = QStringLiteral("a"), n2 = QStringLiteral("a"),
+                        b2 = QStringLiteral("a");
+                int f1 = 0, f2 = 0;
+                try {
+                    BankNameBICErmitteln(blz, n1, b1);
+                } catch (const Fehler& f) {
+                    f1 = f.Number();
+                }
+                try {
+                    puffer.BankNameBICErmitteln(blz, n2, b2);
+                } catch (const Fehler& f) {
+                    f2 = f.Number();
+                }
+                QCOMPARE(n2, n1);
+                QCOMPARE(b2, b1);
+                QCOMPARE(f2, f1);
+            }
+        }
+        QString n, b;
+        puffer.BankNameBICErmitteln(QStringLiteral("0123"), n, b);
+        QCOMPARE(n, QStringLiteral("Null-Bank"));
+        puffer.BankNameBICErmitteln(QStringLiteral("123"), n, b);
+        QCOMPARE(n, QStringLiteral("Kurz-Bank"));
+    }
+
     void lookupWithoutDatabaseRaises() {
         DatenbankSchliessen();
         QString n, b;

@@ -65,6 +65,8 @@ private Q_SLOTS:
         QTest::newRow("Arabic-Indic digit") << QStringLiteral("37040044") << QString(QChar(0x0663)) << 13;
         QTest::newRow("letters beyond the 29-digit range") << QStringLiteral("ZZZZZZZZ") << QStringLiteral("ZZZZZZZZZZ")
                                                            << 6;
+        QTest::newRow("a bad character weighs more than the range") << QStringLiteral("ZZZZZZZZ")
+                                                                    << QStringLiteral("ZZZZZZZZZz") << 13;
     }
     void fails() {
         QFETCH(QString, blz);

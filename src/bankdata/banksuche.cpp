@@ -46,11 +46,32 @@ void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
     ausgeben(z.gefunden, z.name, z.bic, bankName, bic);
 }
 
-void BankSuchPuffer::BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
+const BankSuchPuffer::Treffer& BankSuchPuffer::nachschlagen(const QString& blz) {
+    quint64 zahl = 0;
+    bool ziffern = !blz.isEmpty() && blz.size() <= 15;
+    for (qsizetype i = 0; ziffern && i < blz.size(); ++i) {
+        const char16_t c = blz[i].unicode();
+        ziffern = c >= u'0' && c <= u'9';
+        zahl = zahl * 10 + (c - u'0');
+    }
+    if (ziffern) {
+        const quint64 schluessel = (zahl << 4) | quint64(blz.size());
+        auto it = m_ziffern.constFind(schluessel);
+        if (it == m_ziffern.constEnd()) {
+            const Zeile z = abfragen(blz);
+            it = m_ziffern.insert(schluessel, Treffer{z.gefunden, z.name, z.bic});
+        }
+        return *it;
+    }
     auto it = m_treffer.constFind(blz);
     if (it == m_treffer.constEnd()) {
         const Zeile z = abfragen(blz);
         it = m_treffer.insert(blz, Treffer{z.gefunden, z.name, z.bic});
     }
-    ausgeben(it->gefunden, it->name, it->bic, bankName, bic);
+    return *it;
+}
+
+void BankSuchPuffer::BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
+    const Treffer& t = nachschlagen(blz);
+    ausgeben(t.gefunden, t.name, t.bic, bankName, bic);
 }

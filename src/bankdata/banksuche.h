@@ -23,5 +23,9 @@ private:
         bool gefunden = false;
         QVariant name, bic;
     };
+    const Treffer& nachschlagen(const QString& blz);
+    // Bank codes of digits only are kept under a number (value and length,
+    // so "0123" and "123" stay apart); anything else under its text.
+    QHash<quint64, Treffer> m_ziffern;
     QHash<QString, Treffer> m_treffer;
 };

@@ -293,7 +293,7 @@ private:
         for (int i = 0; i < 5; ++i) {
             if (i)
                 m_puffer.append(';');
-            m_puffer.append(m_zellen[i].toUtf8());
+            utf8Anhaengen(m_zellen[i]);
             if (i == SpalteKonto && m_rot)
                 m_puffer.append(" (!)");
         }
@@ -301,6 +301,22 @@ private:
         if (m_puffer.size() > (1 << 16) - 512) {
             std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
             m_puffer.clear();
+        }
+    }
+    // Plain ASCII is copied straight; anything else goes through the UTF-8 encoder.
+    void utf8Anhaengen(const QString& text) {
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype n = text.size();
+        const qsizetype alt = m_puffer.size();
+        m_puffer.resize(alt + n);
+        char* ziel = m_puffer.data() + alt;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] >= 0x80) {
+                m_puffer.resize(alt);
+                m_puffer.append(text.toUtf8());
+                return;
+            }
+            ziel[i] = char(p[i]);
         }
     }
     void fortschrittLoeschen() {

@@ -36,35 +36,46 @@ qint64 DezimalRest(__int128 wert, qint64 divisor) {
 QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qint16 blzBreite, qint16 kontoBreite) {
     const QString blz = auffuellen(bankleitzahl, blzBreite);
     const QString konto = auffuellen(kontonummer, kontoBreite);
-    const QString bban = blz + konto;
-    const QString pruef = bban + QStringLiteral("DE00");
 
-    // Capital letters count as 10..35; the number is built digit by digit and
-    // must fit the 29-digit decimal range. Only the digits 0-9 are numbers.
+    // The check text is BBAN + "DE00". Capital letters count as 10..35; the
+    // number is built digit by digit and must fit the 29-digit decimal
+    // range. Only the digits 0-9 are numbers.
     unsigned __int128 zahl = 0;
     bool ueberlauf = false;
-    auto ziffer = [&](int d) {
+    auto ziffer = [&](unsigned d) {
         if (ueberlauf)
-            return;
-        zahl = zahl * 10 + unsigned(d);
-        if (zahl > DezimalMaximum)
-            ueberlauf = true;
+            return; // past the range the number only grows; stop before it wraps
+        zahl = zahl * 10 + d;
+        ueberlauf = zahl > DezimalMaximum;
     };
-    for (const QChar c : pruef) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z') {
-            const int wert = int(u) - 55;
+    auto zeichen = [&](char16_t u) {
+        if (u >= u'0' && u <= u'9') {
+            ziffer(unsigned(u - u'0'));
+        } else if (u >= u'A' && u <= u'Z') {
+            const unsigned wert = unsigned(u) - 55;
             ziffer(wert / 10);
             ziffer(wert % 10);
-        } else if (u >= u'0' && u <= u'9') {
-            ziffer(int(u - u'0'));
         } else {
             throw Fehler(fehler::TypenUnvertraeglich, QStringLiteral("Typen unverträglich"));
         }
-    }
+    };
+    for (const QChar c : blz)
+        zeichen(c.unicode());
+    for (const QChar c : konto)
+        zeichen(c.unicode());
+    for (const char16_t c : {u'D', u'E', u'0', u'0'})
+        zeichen(c);
+    // A character that is no number weighs more than a number too large.
     if (ueberlauf)
         throw Fehler(fehler::Ueberlauf, QStringLiteral("Überlauf"));
-    const qint64 rest = DezimalRest(static_cast<__int128>(zahl), 97);
-    const qint64 pruefziffern = 98 - rest;
-    return QStringLiteral("DE") + QString::number(pruefziffern).rightJustified(2, QLatin1Char('0')) + bban;
+    const qint64 pruefziffern = 98 - DezimalRest(static_cast<__int128>(zahl), 97);
+
+    QString iban;
+    iban.reserve(4 + blz.size() + konto.size());
+    iban.append(QLatin1String("DE"));
+    iban.append(QChar(u'0' + char16_t(pruefziffern / 10)));
+    iban.append(QChar(u'0' + char16_t(pruefziffern % 10)));
+    iban.append(blz);
+    iban.append(konto);
+    return iban;
 }

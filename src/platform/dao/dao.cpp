@@ -46,6 +46,7 @@ QString AlsText(const QVariant& wert) {
     if (IstNull(wert))
         throw Fehler(94, QStringLiteral("Unzulässige Verwendung von Null"));
     switch (wert.typeId()) {
+    case QMetaType::QString: return *static_cast<const QString*>(wert.constData());
     case QMetaType::Double: {
         const double d = wert.toDouble();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
