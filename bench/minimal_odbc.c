@@ -11,7 +11,7 @@
 #define SLOTS 65536
 struct Bank {
     int blz;
-    char name[64];
+    char name[180];
     char bic[12];
 };
 static struct Bank tabelle[SLOTS];
@@ -20,6 +20,34 @@ static void rechts_trimmen(char* s) {
     size_t n = strlen(s);
     while (n && s[n - 1] == ' ')
         s[--n] = 0;
+}
+
+/* The Bundesbank file is ISO-8859-15; names are stored as UTF-8. */
+static void latin9_nach_utf8(const char* ein, char* aus) {
+    for (; *ein; ++ein) {
+        unsigned c = (unsigned char)*ein;
+        switch (c) {
+        case 0xA4: c = 0x20AC; break;
+        case 0xA6: c = 0x0160; break;
+        case 0xA8: c = 0x0161; break;
+        case 0xB4: c = 0x017D; break;
+        case 0xB8: c = 0x017E; break;
+        case 0xBC: c = 0x0152; break;
+        case 0xBD: c = 0x0153; break;
+        case 0xBE: c = 0x0178; break;
+        }
+        if (c < 0x80) {
+            *aus++ = (char)c;
+        } else if (c < 0x800) {
+            *aus++ = (char)(0xC0 | (c >> 6));
+            *aus++ = (char)(0x80 | (c & 0x3F));
+        } else {
+            *aus++ = (char)(0xE0 | (c >> 12));
+            *aus++ = (char)(0x80 | ((c >> 6) & 0x3F));
+            *aus++ = (char)(0x80 | (c & 0x3F));
+        }
+    }
+    *aus = 0;
 }
 
 static struct Bank* suchen(int blz) {
@@ -73,9 +101,11 @@ int main(int argc, char** argv) {
         code[8] = 0;
         struct Bank* b = suchen(atoi(code));
         b->blz = atoi(code);
-        memcpy(b->name, zeile + 9, 58);
-        b->name[58] = 0;
-        rechts_trimmen(b->name);
+        char roh[59];
+        memcpy(roh, zeile + 9, 58);
+        roh[58] = 0;
+        rechts_trimmen(roh);
+        latin9_nach_utf8(roh, b->name);
         memcpy(b->bic, zeile + 139, 11);
         b->bic[11] = 0;
         rechts_trimmen(b->bic);
@@ -100,14 +130,14 @@ int main(int argc, char** argv) {
     pruefen(SQLPrepare(upd, (SQLCHAR*)sql, SQL_NTS), SQL_HANDLE_STMT, upd, "prepare");
 
     SQLBIGINT nr;
-    char blz[64], konto[64], ib[40], bic[64], name[128];
+    char blz[64], konto[64], ib[40], bic[64], name[180];
     SQLLEN lnr, lblz, lkonto, lib, lbic, lname;
     SQLBindCol(sel, 1, SQL_C_SBIGINT, &nr, 0, &lnr);
     SQLBindCol(sel, 2, SQL_C_CHAR, blz, sizeof blz, &lblz);
     SQLBindCol(sel, 3, SQL_C_CHAR, konto, sizeof konto, &lkonto);
     SQLBindParameter(upd, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 34, 0, ib, sizeof ib, &lib);
     SQLBindParameter(upd, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 64, 0, bic, sizeof bic, &lbic);
-    SQLBindParameter(upd, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0, name, sizeof name, &lname);
+    SQLBindParameter(upd, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 180, 0, name, sizeof name, &lname);
     SQLBindParameter(upd, 4, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &nr, 0, &lnr);
     long zeilen = 0, leer = 0;
     while (SQL_SUCCEEDED(SQLFetch(sel))) {

@@ -7,6 +7,7 @@
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
+#include "aufzeichnung.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,46 +22,6 @@ const QString NullFrage = QStringLiteral("Bankleitzahl falsch, BIC Code ist nich
 const QString KeinKey =
     QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!");
 const QString NE = QStringLiteral("Nicht ermittelbar");
-
-// Plays the window: keeps the rows, answers questions from a queue (No when empty).
-class Aufzeichnung : public KonvertierungsOberflaeche {
-public:
-    struct Zeile {
-        QString zellen[5];
-        bool rot = false;
-    };
-    QList<Zeile> zeilen;
-    QList<ScriptedMessageBox::Meldung> meldungen; // questions and messages in order
-    QList<bool> antworten;                        // true = Yes (abort)
-    int test = 1;
-    int haken[5] = {0, 0, 1, 1, 1};
-    long letzterFortschritt = 0;
-
-    void zeileBeginnen() override { zeilen.append(Zeile{}); }
-    void zelleSetzen(int spalte, const QString& text) override { zeilen.last().zellen[spalte] = text; }
-    void kontoRotMarkieren() override { zeilen.last().rot = true; }
-    int testmodus() override { return test; }
-    int zielHaken(int index) override { return haken[index]; }
-    bool frage(const QString& text, int style) override {
-        meldungen.append({text, style, QString()});
-        return antworten.isEmpty() ? false : antworten.takeFirst();
-    }
-    void meldung(const QString& text, int style) override { meldungen.append({text, style, QString()}); }
-    void fortschritt(long n) override { letzterFortschritt = n; }
-
-    QStringList spalte(int s) const {
-        QStringList l;
-        for (const Zeile& z : zeilen)
-            l << z.zellen[s];
-        return l;
-    }
-    QStringList texte() const {
-        QStringList l;
-        for (const auto& m : meldungen)
-            l << m.text;
-        return l;
-    }
-};
 
 } // namespace
 

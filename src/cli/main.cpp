@@ -242,7 +242,7 @@ public:
 
     bool frage(const QString& text, int) override {
         zeileAusgeben();
-        std::fflush(stdout);
+        pufferSchreiben();
         if (m_beiFehler == QLatin1String("abbrechen"))
             return true;
         if (m_beiFehler == QLatin1String("weiter"))
@@ -265,6 +265,7 @@ public:
 
     void meldung(const QString& text, int) override {
         zeileAusgeben();
+        pufferSchreiben();
         fortschrittLoeschen();
         aus(zeilen(text) + QLatin1Char('\n'));
     }
@@ -279,10 +280,7 @@ public:
     void ende() {
         zeileAusgeben();
         fortschrittLoeschen();
-        if (!m_puffer.isEmpty())
-            std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
-        m_puffer.clear();
-        std::fflush(stdout);
+        pufferSchreiben();
     }
 
 private:
@@ -303,6 +301,14 @@ private:
             m_puffer.clear();
         }
     }
+    // Rows are collected and written in large blocks; everything else waits for them.
+    void pufferSchreiben() {
+        if (!m_puffer.isEmpty())
+            std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
+        m_puffer.clear();
+        std::fflush(stdout);
+    }
+
     // Plain ASCII is copied straight; anything else goes through the UTF-8 encoder.
     void utf8Anhaengen(const QString& text) {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());

@@ -1,0 +1,307 @@
+// The conversion run and the source listings against PostgreSQL through the
+// real unixODBC driver manager and psqlODBC (the test service of
+// scripts/testdienste.sh). Results are checked over a second, plain ODBC connection.
+#include "aufzeichnung.h"
+#include "bankdata/moddatensystem.h"
+#include "conversion/konvertierung.h"
+#include "conversion/modiban.h"
+#include "conversion/quelle.h"
+#include "pgdirekt.h"
+#include "platform/dao/odbcquellen.h"
+#include "platform/konstanten.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pgtest;
+
+namespace {
+const QString TestOk = QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!");
+const QString Geschrieben = QStringLiteral(
+    "Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!\r\nEs wurden %1 Datensätze geschrieben!");
+const QString Unbekannt = QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.\r\nAbbruch?");
+const QString NullFrage = QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.\r\nAbbruch?");
+const QString KeinKey =
+    QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!");
+const QString NE = QStringLiteral("Nicht ermittelbar");
+} // namespace
+
+class TstKonvertierungOdbc : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<PgDirekt> m_pg;
+
+    Quelle dsn() const {
+        return Quelle{QuellArt::Odbc, umgebung("KONTOFLUX_PG_DSN"), VerbindungstextFuerDsn(umgebung("KONTOFLUX_PG_DSN"))};
+    }
+    Quelle connect() const {
+        // Typed as a user would, without the leading "ODBC;".
+        return Quelle{QuellArt::Connect, umgebung("KONTOFLUX_PG_CONNECT"), umgebung("KONTOFLUX_PG_CONNECT")};
+    }
+
+    void pg(const QString& sql) { QVERIFY2(m_pg->ausfuehren(sql), qPrintable(m_pg->fehler)); }
+
+    // A fresh table kunden with key, the three targets and the given rows.
+    void kunden(const QString& werte, const QString& tabelle = QStringLiteral("kunden")) {
+        pg(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(pgQ(tabelle)));
+        pg(QStringLiteral("CREATE TABLE %1 (nr serial PRIMARY KEY, blz varchar(12), konto varchar(14), "
+                          "iban varchar(34), bic varchar(20), bankname varchar(60))")
+               .arg(pgQ(tabelle)));
+        if (!werte.isEmpty())
+            pg(QStringLiteral("INSERT INTO %1 (blz, konto) VALUES %2").arg(pgQ(tabelle), werte));
+    }
+
+    KonvertierungsAuftrag auftrag(const Quelle& q, const QString& tabelle = QStringLiteral("dbo.kunden")) {
+        KonvertierungsAuftrag a;
+        a.quelle = q;
+        a.tabelle = tabelle;
+        a.felder[0] = QStringLiteral("blz");
+        a.felder[1] = QStringLiteral("konto");
+        a.felder[2] = QStringLiteral("iban");
+        a.felder[3] = QStringLiteral("bic");
+        a.felder[4] = QStringLiteral("bankname");
+        return a;
+    }
+
+    QStringList spalte(const QString& feld, const QString& tabelle = QStringLiteral("kunden")) {
+        return m_pg->spalte(QStringLiteral("SELECT %1 FROM %2 ORDER BY nr").arg(pgQ(feld), pgQ(tabelle)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (umgebung("KONTOFLUX_PG_DSN").isEmpty())
+            QSKIP("KONTOFLUX_PG_DSN ist nicht gesetzt: PostgreSQL-Testdienst läuft nicht (scripts/testdienste.sh)");
+        m_pg = std::make_unique<PgDirekt>();
+        QVERIFY2(m_pg->ok(), qPrintable(m_pg->fehler));
+        const QString db = m_tmp.filePath(QStringLiteral("Daten.mdb"));
+        ProgrammDatenbankAnlegen(db, StandardDatenbankPasswort());
+        dbDaten = dao::DBEngine::OpenDatabase(db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
+        DatenbankOffen = true;
+        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+        const QStringList banken[] = {
+            {QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
+            {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln/Bonn Süd"), QStringLiteral("COLSDE33XXX")},
+            {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()},
+        };
+        for (const QStringList& b : banken) {
+            rs->AddNew();
+            rs->SetValue(QStringLiteral("BLZ"), b[0]);
+            rs->SetValue(QStringLiteral("Merkmal"), QStringLiteral("1"));
+            rs->SetValue(QStringLiteral("Name"), b[1]);
+            rs->SetValue(QStringLiteral("BIC"), b[2].isEmpty() ? QVariant() : QVariant(b[2]));
+            rs->Update();
+        }
+    }
+    void cleanupTestCase() { DatenbankSchliessen(); }
+
+    void testAndWriteMode_data() {
+        QTest::addColumn<bool>("perConnect");
+        QTest::addColumn<int>("test");
+        QTest::newRow("DSN, test mode") << false << 1;
+        QTest::newRow("DSN, write mode") << false << 0;
+        QTest::newRow("connection string, write mode") << true << 0;
+    }
+    void testAndWriteMode() {
+        QFETCH(bool, perConnect);
+        QFETCH(int, test);
+        kunden(QStringLiteral("('37040044','532013000'),('37040044',''),('38050000','12345'),('99999999','1')"));
+        Aufzeichnung ui;
+        ui.test = test;
+        const auto e = KonvertierungAusfuehren(auftrag(perConnect ? connect() : dsn()), ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        QCOMPARE(ui.zeilen.size(), 4);
+        QCOMPARE(ui.texte(),
+                 QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
+        const QString iban3 = IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10);
+        const QString iban4 = IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10);
+        QCOMPARE(ui.spalte(SpalteIBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
+        QCOMPARE(ui.spalte(SpalteBankname),
+                 (QStringList{QStringLiteral("Commerzbank"), QString(), QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
+        if (test) {
+            QCOMPARE(spalte(QStringLiteral("iban")), QStringList(4, QStringLiteral("<NULL>")));
+        } else {
+            QCOMPARE(spalte(QStringLiteral("iban")),
+                     (QStringList{QStringLiteral("DE89370400440532013000"), QStringLiteral("<NULL>"), iban3, iban4}));
+            // Umlauts survive the round trip through the driver.
+            QCOMPARE(spalte(QStringLiteral("bankname")),
+                     (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("<NULL>"),
+                                  QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
+            QCOMPARE(spalte(QStringLiteral("bic"))[3], NE);
+        }
+    }
+
+    void reportsWithoutFailures_data() {
+        QTest::addColumn<int>("test");
+        QTest::addColumn<QString>("bericht");
+        QTest::newRow("test mode") << 1 << TestOk;
+        QTest::newRow("write mode") << 0 << Geschrieben.arg(2);
+    }
+    void reportsWithoutFailures() {
+        QFETCH(int, test);
+        QFETCH(QString, bericht);
+        kunden(QStringLiteral("('37040044','1'),('38050000','2')"));
+        Aufzeichnung ui;
+        ui.test = test;
+        KonvertierungAusfuehren(auftrag(dsn()), ui);
+        QCOMPARE(ui.texte(), QStringList{bericht});
+        QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Information);
+    }
+
+    void nineCharacterBankCode_data() {
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("No goes on") << false;
+        QTest::newRow("Yes ends the run") << true;
+    }
+    void nineCharacterBankCode() {
+        QFETCH(bool, abbrechen);
+        kunden(QStringLiteral("('37040044','532013000'),('370400440','1'),('38050000','2')"));
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(auftrag(dsn()), ui);
+        QCOMPARE(ui.meldungen[0].text, Unbekannt);
+        const QStringList iban = spalte(QStringLiteral("iban"));
+        QCOMPARE(iban[0], QStringLiteral("DE89370400440532013000")); // saved before the question, and committed
+        if (abbrechen) {
+            QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+            QVERIFY(ui.zeilen.last().rot);
+            QCOMPARE(iban[1], QStringLiteral("<NULL>"));
+            QCOMPARE(iban[2], QStringLiteral("<NULL>"));
+        } else {
+            QCOMPARE(ui.meldungen.last().text, Geschrieben.arg(3));
+            QCOMPARE(iban[1], QString());
+            QCOMPARE(spalte(QStringLiteral("bic"))[1], NE);
+            QCOMPARE(iban[2], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("2"), 8, 10));
+        }
+    }
+
+    void nullAccountAsks94() {
+        kunden(QStringLiteral("('37040044',NULL),('12345678','1')"));
+        Aufzeichnung ui;
+        KonvertierungAusfuehren(auftrag(dsn()), ui);
+        QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
+                                          QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                         "Datensatz 1\r\n")}));
+        QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
+    }
+
+    void tableWithoutKeyAndView() {
+        pg(QStringLiteral("DROP TABLE IF EXISTS ohneschluessel CASCADE"));
+        pg(QStringLiteral("CREATE TABLE ohneschluessel (blz text, konto text, iban text, bic text, bankname text)"));
+        pg(QStringLiteral("INSERT INTO ohneschluessel (blz, konto) VALUES ('37040044','1'),('38050000','2')"));
+        kunden(QStringLiteral("('37040044','1')"));
+        pg(QStringLiteral("CREATE OR REPLACE VIEW kundensicht AS SELECT blz, konto, iban, bic, bankname FROM kunden"));
+        for (const QString& tabelle : {QStringLiteral("dbo.ohneschluessel"), QStringLiteral("dbo.kundensicht")}) {
+            Aufzeichnung schreiben;
+            schreiben.test = 0;
+            const auto e = KonvertierungAusfuehren(auftrag(dsn(), tabelle), schreiben);
+            QCOMPARE(schreiben.texte(), QStringList{KeinKey});
+            QCOMPARE(schreiben.meldungen[0].style, vb::OKOnly + vb::Exclamation);
+            QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+            Aufzeichnung test;
+            KonvertierungAusfuehren(auftrag(dsn(), tabelle), test);
+            QCOMPARE(test.texte(), QStringList{TestOk});
+        }
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM ohneschluessel WHERE iban IS NOT NULL")),
+                 QStringLiteral("0"));
+    }
+
+    void oddNames() {
+        const QString tabelle = QStringLiteral("Kun\"den; x");
+        pg(QStringLiteral("DROP TABLE IF EXISTS %1").arg(pgQ(tabelle)));
+        pg(QStringLiteral("CREATE TABLE %1 (\"Schlüssel\" int PRIMARY KEY, \"Bank leitzahl\" text, \"Kon\"\"to\" text, "
+                          "\"IBAN;DROP TABLE kunden\" text, \"BIC'\" text, \"Bank name\" text)")
+               .arg(pgQ(tabelle)));
+        pg(QStringLiteral("INSERT INTO %1 VALUES (1, '37040044', '532013000', NULL, NULL, NULL)").arg(pgQ(tabelle)));
+        kunden(QStringLiteral("('37040044','1')"));
+        KonvertierungsAuftrag a = auftrag(dsn(), QStringLiteral("dbo.") + tabelle);
+        a.felder[0] = QStringLiteral("Bank leitzahl");
+        a.felder[1] = QStringLiteral("Kon\"to");
+        a.felder[2] = QStringLiteral("IBAN;DROP TABLE kunden");
+        a.felder[3] = QStringLiteral("BIC'");
+        a.felder[4] = QStringLiteral("Bank name");
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(a, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT \"IBAN;DROP TABLE kunden\" || '|' || \"BIC'\" || '|' || \"Bank name\" "
+                                           "FROM %1")
+                                .arg(pgQ(tabelle))),
+                 QStringLiteral("DE89370400440532013000|COBADEFFXXX|Commerzbank"));
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden")), QStringLiteral("1"));
+    }
+
+    void listingsOfTheSource() {
+        kunden(QString());
+        pg(QStringLiteral("CREATE SCHEMA IF NOT EXISTS buchhaltung"));
+        pg(QStringLiteral("DROP TABLE IF EXISTS buchhaltung.konten"));
+        pg(QStringLiteral("CREATE TABLE buchhaltung.konten (id int PRIMARY KEY, blz text)"));
+        auto db = QuelleOeffnen(dsn(), OeffnenZweck::Tabellen);
+        const QStringList tabellen = TabellenNamen(*db, QuellArt::Odbc);
+        db->Close();
+        QVERIFY2(tabellen.contains(QStringLiteral("dbo.kunden")), qPrintable(tabellen.join(QLatin1Char(','))));
+        QVERIFY2(tabellen.contains(QStringLiteral("dbo.buchhaltung.konten")), qPrintable(tabellen.join(QLatin1Char(','))));
+        for (const QString& t : tabellen)
+            QVERIFY(t.startsWith(QStringLiteral("dbo.")));
+        // The field listing adds empty UID and PWD; the DSN's stored login still applies.
+        auto felder = QuelleOeffnen(dsn(), OeffnenZweck::Felder);
+        QCOMPARE(FeldNamen(*felder, QStringLiteral("dbo.kunden")),
+                 (QStringList{QStringLiteral("nr"), QStringLiteral("blz"), QStringLiteral("konto"), QStringLiteral("iban"),
+                              QStringLiteral("bic"), QStringLiteral("bankname")}));
+        QCOMPARE(FeldNamen(*felder, QStringLiteral("dbo.buchhaltung.konten")),
+                 (QStringList{QStringLiteral("id"), QStringLiteral("blz")}));
+        QVERIFY(dao::OdbcDatenquellen().contains(umgebung("KONTOFLUX_PG_DSN")));
+    }
+
+    void listingErrors_data() {
+        QTest::addColumn<int>("art");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("nummer");
+        QString falsch = umgebung("KONTOFLUX_PG_CONNECT");
+        falsch.replace(QStringLiteral("PWD=") + umgebung("KONTOFLUX_PG_PASSWORD"), QStringLiteral("PWD=falsch"));
+        QTest::newRow("wrong password") << 2 << falsch << 3146;
+        QTest::newRow("unknown DSN") << 1 << QStringLiteral("GibtEsNicht") << 3146;
+        QTest::newRow("file that is no database") << 0 << m_tmp.filePath(QStringLiteral("Daten.mdb")) << 3343;
+        QTest::newRow("missing file") << 0 << m_tmp.filePath(QStringLiteral("fehlt.db")) << 3024;
+    }
+    void listingErrors() {
+        QFETCH(int, art);
+        QFETCH(QString, text);
+        QFETCH(int, nummer);
+        Quelle q{QuellArt(art), text, art == 1 ? VerbindungstextFuerDsn(text) : text};
+        try {
+            auto db = QuelleOeffnen(q, OeffnenZweck::Tabellen);
+            TabellenNamen(*db, q.art);
+            QFAIL("no error");
+        } catch (const Fehler& f) {
+            QCOMPARE(f.Number(), nummer);
+            QVERIFY(!f.Description().contains(umgebung("KONTOFLUX_PG_PASSWORD")));
+            const auto m = TabellenFehlerMeldung(f, q.verbindungstext);
+            QVERIFY(m.has_value());
+            if (nummer == 3146)
+                QCOMPARE(m->text, QStringLiteral("Verbindung über diesen Connectionstring nicht möglich!"));
+            if (nummer == 3343)
+                QCOMPARE(m->text, QStringLiteral("Nicht erkennbares Datenbankformat!"));
+        }
+    }
+
+    void batchesAreAllCommitted() {
+        QStringList werte;
+        for (int i = 1; i <= 25; ++i)
+            werte << QStringLiteral("('37040044','%1')").arg(i);
+        kunden(werte.join(QLatin1Char(',')));
+        KonvertierungsAuftrag a = auftrag(dsn());
+        a.stapelGroesse = 7;
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(a, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(25)});
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden WHERE iban LIKE 'DE%' AND bic = 'COBADEFFXXX'")),
+                 QStringLiteral("25"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstKonvertierungOdbc)
+#include "tst_konvertierung_odbc.moc"
