@@ -109,25 +109,42 @@ int main(int argc, char** argv) {
         }
     }
     const int n = 200000;
-    QElapsedTimer t;
-    t.start();
     QString name, bic;
     long fehler = 0;
-    for (int i = 0; i < n; ++i) {
-        try {
-            BankNameBICErmitteln(codes[QRandomGenerator::global()->bounded(int(codes.size()))], name, bic);
-        } catch (const Fehler&) {
-            ++fehler; // a branch-only bank code without BIC
+    // One lookup as a routine call on its own, as a run makes it (inside one
+    // read transaction on the program database), and through the run's cache.
+    auto messen = [&](auto&& suche) {
+        fehler = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i) {
+            try {
+                suche(codes[QRandomGenerator::global()->bounded(int(codes.size()))]);
+            } catch (const Fehler&) {
+                ++fehler; // a branch-only bank code without BIC
+            }
         }
-    }
-    const double s = t.nsecsElapsed() / 1e9;
+        return t.nsecsElapsed() / 1e9;
+    };
+    const double einzeln = messen([&](const QString& c) { BankNameBICErmitteln(c, name, bic); });
+    dbDaten->BeginTrans();
+    const double imLauf = messen([&](const QString& c) { BankNameBICErmitteln(c, name, bic); });
+    BankSuchPuffer puffer;
+    const double gepuffert = messen([&](const QString& c) { puffer.BankNameBICErmitteln(c, name, bic); });
+    dbDaten->Rollback();
     DatenbankSchliessen();
 
     QTextStream out(stdout);
     out << "Bankleitzahlen-Import (" << zeilen << " Datensätze, bestes von 3)\n";
     out << "  Kontoflux BLZImportieren:      " << QString::number(besteImport, 'f', 1) << " ms\n";
     out << "  sqlite3 .import (ohne Schlüssel): " << QString::number(besteSqlite, 'f', 1) << " ms\n";
-    out << "Banksuche: " << QString::number(n / s, 'f', 0) << " Abfragen/s (" << QString::number(s * 1e6 / n, 'f', 2)
-        << " µs je Abfrage, " << fehler << " ohne BIC)\n";
+    auto zeile = [&](const char* was, double s) {
+        out << "  " << was << QString::number(n / s, 'f', 0) << " Abfragen/s (" << QString::number(s * 1e6 / n, 'f', 2)
+            << " µs je Abfrage)\n";
+    };
+    out << "Banksuche (" << n << " zufällige Bankleitzahlen):\n";
+    zeile("einzeln:                    ", einzeln);
+    zeile("in einer Lesetransaktion:   ", imLauf);
+    zeile("mit dem Puffer eines Laufs: ", gepuffert);
     return 0;
 }

@@ -74,11 +74,13 @@ void ProgrammDatenbankAnlegen(const QString& pfad, const QString& passwort) {
     for (const QString& s : BlzSpalten())
         spalten << dao::BezeichnerQuoten(s) + QStringLiteral(" TEXT");
     // The lookup query puts the bank's main record (Merkmal 1, which carries
-    // the BIC) before its branches; file order is not relied on.
+    // the BIC) before its branches; file order is not relied on. The index
+    // holds the rows of a bank code in exactly that order, so a lookup reads
+    // them straight from it without sorting.
     const QString schema = QStringLiteral(
         "BEGIN;"
         "CREATE TABLE BLZ (%1);"
-        "CREATE INDEX BLZ_BLZ ON BLZ (BLZ);"
+        "CREATE INDEX BLZ_BLZ ON BLZ (BLZ, (CASE WHEN Merkmal = '1' THEN 0 ELSE 1 END));"
         "CREATE TABLE MSysAbfragen (Name TEXT PRIMARY KEY COLLATE NOCASE, SQL TEXT NOT NULL);"
         "INSERT INTO MSysAbfragen VALUES ('qryprmBankNameBICFuellen', "
         "'SELECT Name, BIC FROM BLZ WHERE BLZ = :prmBLZ ORDER BY CASE WHEN Merkmal = ''1'' THEN 0 ELSE 1 END, rowid');"
