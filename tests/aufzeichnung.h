@@ -7,6 +7,17 @@
 #include <QList>
 #include <QStringList>
 
+// The run's reports and questions, as the user reads them.
+inline const QString TestOk = QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!");
+inline const QString Geschrieben = QStringLiteral(
+    "Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!\r\nEs wurden %1 Datensätze geschrieben!");
+inline const QString Unbekannt =
+    QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.\r\nAbbruch?");
+inline const QString NullFrage = QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.\r\nAbbruch?");
+inline const QString KeinKey =
+    QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!");
+inline const QString NE = QStringLiteral("Nicht ermittelbar");
+
 // Plays the window: keeps the rows, answers questions from a queue (No when empty).
 class Aufzeichnung : public KonvertierungsOberflaeche {
 public:

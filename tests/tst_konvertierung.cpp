@@ -12,19 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-const QString Ok3 = QStringLiteral("Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!\r\nEs wurden %1 "
-                                   "Datensätze geschrieben!");
-const QString TestOk = QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!");
-const QString Unbekannt = QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.\r\nAbbruch?");
-const QString NullFrage = QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.\r\nAbbruch?");
-const QString KeinKey =
-    QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!");
-const QString NE = QStringLiteral("Nicht ermittelbar");
-
-} // namespace
-
 class TstKonvertierung : public QObject {
     Q_OBJECT
 
@@ -131,7 +118,7 @@ private Q_SLOTS:
         ui.test = 0;
         ui.haken[3] = 0; // BIC not ticked
         KonvertierungAusfuehren(auftrag(pfad), ui);
-        QCOMPARE(ui.texte(), QStringList{Ok3.arg(2)});
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
         const auto z = lesen(pfad);
         QCOMPARE(z[0], (QStringList{QStringLiteral("1"), QStringLiteral("37040044"), QStringLiteral("532013000"),
                                     QStringLiteral("DE89370400440532013000"), QStringLiteral("alt"),
@@ -209,7 +196,7 @@ private Q_SLOTS:
             QCOMPARE(ui.zeilen.size(), 3);
             QVERIFY(!ui.zeilen[1].rot);
             QCOMPARE(ui.meldungen.size(), 2);
-            QCOMPARE(ui.meldungen[1].text, Ok3.arg(3));
+            QCOMPARE(ui.meldungen[1].text, Geschrieben.arg(3));
             QCOMPARE(z[1][3], QString()); // the empty IBAN is written like any value
             QCOMPARE(z[1][4], NE);
             QVERIFY(z[2][3].startsWith(QStringLiteral("DE")));
@@ -261,7 +248,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("test");
         QTest::addColumn<QString>("bericht");
         QTest::newRow("test mode") << 1 << TestOk;
-        QTest::newRow("write mode") << 0 << Ok3.arg(0);
+        QTest::newRow("write mode") << 0 << Geschrieben.arg(0);
     }
     void emptyTableReports() {
         QFETCH(int, test);
@@ -281,7 +268,7 @@ private Q_SLOTS:
         ui.test = 0;
         ui.haken[2] = ui.haken[3] = ui.haken[4] = 0;
         KonvertierungAusfuehren(auftrag(pfad), ui);
-        QCOMPARE(ui.texte(), QStringList{Ok3.arg(2)});
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
         QCOMPARE(lesen(pfad), vorher);
     }
 
@@ -300,7 +287,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         KonvertierungAusfuehren(a, ui);
-        QCOMPARE(ui.texte(), QStringList{Ok3.arg(1)});
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
         QCOMPARE(ui.zeilen[0].zellen[SpalteBLZ], QStringLiteral("37040044"));
         QCOMPARE(ui.zeilen[0].zellen[SpalteKonto], QStringLiteral("532013000"));
         const auto z = lesen(pfad, QStringLiteral("Kun\"den; x"));

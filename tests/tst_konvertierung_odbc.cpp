@@ -15,16 +15,6 @@
 
 using namespace pgtest;
 
-namespace {
-const QString TestOk = QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!");
-const QString Geschrieben = QStringLiteral(
-    "Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!\r\nEs wurden %1 Datensätze geschrieben!");
-const QString Unbekannt = QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.\r\nAbbruch?");
-const QString NullFrage = QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.\r\nAbbruch?");
-const QString KeinKey =
-    QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!");
-const QString NE = QStringLiteral("Nicht ermittelbar");
-} // namespace
 
 class TstKonvertierungOdbc : public QObject {
     Q_OBJECT
