@@ -7,13 +7,6 @@ namespace {
 // Largest value of a 96-bit decimal mantissa: the range the check number must fit.
 constexpr unsigned __int128 DezimalMaximum = (static_cast<unsigned __int128>(1) << 96) - 1;
 
-QString auffuellen(const QString& text, qint16 breite) {
-    const int anzahl = int(breite) - int(text.size());
-    if (anzahl < 0)
-        throw Fehler(fehler::UngueltigesArgument, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
-    return QString(anzahl, QLatin1Char('0')) + text;
-}
-
 } // namespace
 
 qint64 DezimalRest(__int128 wert, qint64 divisor) {
@@ -34,8 +27,26 @@ qint64 DezimalRest(__int128 wert, qint64 divisor) {
 }
 
 QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qint16 blzBreite, qint16 kontoBreite) {
-    const QString blz = auffuellen(bankleitzahl, blzBreite);
-    const QString konto = auffuellen(kontonummer, kontoBreite);
+    const int blzNullen = int(blzBreite) - int(bankleitzahl.size());
+    const int kontoNullen = int(kontoBreite) - int(kontonummer.size());
+    if (blzNullen < 0 || kontoNullen < 0)
+        throw Fehler(fehler::UngueltigesArgument, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+
+    // The result is written straight into its place: "DE", two check digits
+    // (filled in last), the zero-filled bank code and account number.
+    QString iban(4 + blzNullen + bankleitzahl.size() + kontoNullen + kontonummer.size(), Qt::Uninitialized);
+    char16_t* z = reinterpret_cast<char16_t*>(iban.data());
+    char16_t* bban = z + 4;
+    char16_t* p = bban;
+    for (int i = 0; i < blzNullen; ++i)
+        *p++ = u'0';
+    for (const QChar c : bankleitzahl)
+        *p++ = c.unicode();
+    for (int i = 0; i < kontoNullen; ++i)
+        *p++ = u'0';
+    for (const QChar c : kontonummer)
+        *p++ = c.unicode();
+    const char16_t* bbanEnde = p;
 
     // The check text is BBAN + "DE00". Capital letters count as 10..35; the
     // number is built digit by digit and must fit the 29-digit decimal
@@ -59,23 +70,17 @@ QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qi
             throw Fehler(fehler::TypenUnvertraeglich, QStringLiteral("Typen unverträglich"));
         }
     };
-    for (const QChar c : blz)
-        zeichen(c.unicode());
-    for (const QChar c : konto)
-        zeichen(c.unicode());
+    for (const char16_t* q = bban; q != bbanEnde; ++q)
+        zeichen(*q);
     for (const char16_t c : {u'D', u'E', u'0', u'0'})
         zeichen(c);
     // A character that is no number weighs more than a number too large.
     if (ueberlauf)
         throw Fehler(fehler::Ueberlauf, QStringLiteral("Überlauf"));
     const qint64 pruefziffern = 98 - DezimalRest(static_cast<__int128>(zahl), 97);
-
-    QString iban;
-    iban.reserve(4 + blz.size() + konto.size());
-    iban.append(QLatin1String("DE"));
-    iban.append(QChar(u'0' + char16_t(pruefziffern / 10)));
-    iban.append(QChar(u'0' + char16_t(pruefziffern % 10)));
-    iban.append(blz);
-    iban.append(konto);
+    z[0] = u'D';
+    z[1] = u'E';
+    z[2] = char16_t(u'0' + pruefziffern / 10);
+    z[3] = char16_t(u'0' + pruefziffern % 10);
     return iban;
 }
