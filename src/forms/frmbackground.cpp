@@ -3,40 +3,10 @@
 #include "platform/os/einheiten.h"
 
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 
 QPixmap TarvoLogo() {
-    QPixmap bild(270, 150);
-    bild.fill(Qt::transparent);
-    QPainter p(&bild);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath karte;
-    karte.addRoundedRect(QRectF(1, 1, 268, 148), 14, 14);
-    QLinearGradient grund(0, 0, 0, 150);
-    grund.setColorAt(0, QColor(38, 52, 70));
-    grund.setColorAt(1, QColor(16, 22, 32));
-    p.fillPath(karte, grund);
-    p.setPen(QPen(QColor(120, 170, 220, 160), 2));
-    p.drawPath(karte);
-    // Emblem: two arrows turning one account number into another.
-    p.setPen(QPen(QColor(110, 200, 120), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(24, 40, 70, 70), 30 * 16, 150 * 16);
-    p.setPen(QPen(QColor(84, 150, 220), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(24, 40, 70, 70), 210 * 16, 150 * 16);
-    QFont titel(QStringLiteral("DejaVu Sans"), 30, QFont::Bold);
-    p.setFont(titel);
-    p.setPen(QColor(240, 244, 248));
-    p.drawText(QRectF(104, 30, 160, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tarvo"));
-    QFont unter(QStringLiteral("DejaVu Sans"), 11);
-    p.setFont(unter);
-    p.setPen(QColor(150, 200, 150));
-    p.drawText(QRectF(106, 80, 160, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SEPA-Kontoflux"));
-    p.setPen(QColor(160, 175, 190));
-    p.drawText(QRectF(106, 104, 160, 22), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Software Entwicklung"));
-    return bild;
+    return QPixmap(QStringLiteral(":/bilder/logo.png"));
 }
 
 frmBackground::frmBackground(QWidget* parent) : QWidget(parent) {

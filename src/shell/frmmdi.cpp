@@ -1,6 +1,7 @@
 #include "frmmdi.h"
 
 #include "bankdata/moddatensystem.h"
+#include "forms/frmabout.h"
 #include "forms/frmbackground.h"
 #include "moduserermitteln.h"
 #include "platform/konstanten.h"
@@ -28,18 +29,10 @@ namespace {
 frmMDI* g_instanz = nullptr;
 
 QIcon programmIcon() {
-    QPixmap bild(32, 32);
-    bild.fill(Qt::transparent);
-    QPainter p(&bild);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(38, 52, 70));
-    p.setPen(QPen(QColor(84, 150, 220), 1.5));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    p.setPen(QPen(QColor(110, 200, 120), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(7, 7, 18, 18), 30 * 16, 150 * 16);
-    p.setPen(QPen(QColor(84, 150, 220), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(7, 7, 18, 18), 210 * 16, 150 * 16);
-    return QIcon(bild);
+    QIcon icon(QStringLiteral(":/icons/programm.png"));
+    for (int groesse : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/programm-%1.png").arg(groesse));
+    return icon;
 }
 } // namespace
 
@@ -66,6 +59,9 @@ frmMDI::frmMDI(std::unique_ptr<EinzelInstanz> instanz) : m_instanz(std::move(ins
     m_hintergrund->hide();
 
     StatusbarAufbauen();
+
+    // Dialog windows, each made on its first command.
+    fensterRegistrieren(QStringLiteral("Infoueber"), [] { return new frmAbout; });
 }
 
 frmMDI::~frmMDI() {
