@@ -106,7 +106,7 @@ QString programmAusDesktopDatei(const QString& id) {
 }
 
 QString programmFuerTyp(const QStringList& typen) {
-    // 1. mimeapps.list: [Default Applications], in the order of the spec's search path.
+    // 1. mimeapps.list: [Default Applications], in the order of the freedesktop.org search path.
     QStringList listen{configHome() + QStringLiteral("/mimeapps.list")};
     for (const QString& d : pfadListe("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
         listen << d + QStringLiteral("/mimeapps.list");
