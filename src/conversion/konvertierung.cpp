@@ -187,9 +187,11 @@ private:
     // The bank code becomes the row's text even when it is Null (then empty);
     // the account number must have a value.
     QString wertAlsText(int rolle, bool nullErlaubt) {
-        const QVariant v = m_rs->Value(index(rolle));
+        QVariant v = m_rs->Value(index(rolle));
         if (nullErlaubt && dao::IstNull(v))
             return QString();
+        if (v.typeId() == QMetaType::QString)
+            return std::move(*static_cast<QString*>(v.data())); // the common case, without a copy
         return dao::AlsText(v);
     }
 
