@@ -39,6 +39,18 @@ void ausgeben(bool gefunden, const QVariant& name, const QVariant& bic, QString&
     bicText = dao::AlsText(bic);
 }
 
+BankSuchPuffer::Treffer treffer(const Zeile& z) {
+    BankSuchPuffer::Treffer t;
+    t.gefunden = z.gefunden;
+    t.nameNull = dao::IstNull(z.name);
+    t.bicNull = dao::IstNull(z.bic);
+    if (!t.nameNull)
+        t.name = dao::AlsText(z.name);
+    if (!t.bicNull)
+        t.bic = dao::AlsText(z.bic);
+    return t;
+}
+
 } // namespace
 
 void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
@@ -59,19 +71,30 @@ const BankSuchPuffer::Treffer& BankSuchPuffer::nachschlagen(const QString& blz) 
         auto it = m_ziffern.constFind(schluessel);
         if (it == m_ziffern.constEnd()) {
             const Zeile z = abfragen(blz);
-            it = m_ziffern.insert(schluessel, Treffer{z.gefunden, z.name, z.bic});
+            it = m_ziffern.insert(schluessel, treffer(z));
         }
         return *it;
     }
     auto it = m_treffer.constFind(blz);
     if (it == m_treffer.constEnd()) {
         const Zeile z = abfragen(blz);
-        it = m_treffer.insert(blz, Treffer{z.gefunden, z.name, z.bic});
+        it = m_treffer.insert(blz, treffer(z));
     }
     return *it;
 }
 
 void BankSuchPuffer::BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
     const Treffer& t = nachschlagen(blz);
-    ausgeben(t.gefunden, t.name, t.bic, bankName, bic);
+    if (!t.gefunden) {
+        bankName = QStringLiteral("Nicht ermittelbar");
+        bic = QStringLiteral("Nicht ermittelbar");
+        return;
+    }
+    // Name first, then BIC, as the query's values are handed out.
+    if (t.nameNull)
+        dao::AlsText(QVariant());
+    bankName = t.name;
+    if (t.bicNull)
+        dao::AlsText(QVariant());
+    bic = t.bic;
 }

@@ -16,13 +16,16 @@ void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic);
 // table does not change, so it lives no longer than one run.
 class BankSuchPuffer {
 public:
+    // The query's first row, already as text; a Null is kept as such so
+    // that every use of it fails as the query's own value would.
+    struct Treffer {
+        bool gefunden = false;
+        bool nameNull = false, bicNull = false;
+        QString name, bic;
+    };
     void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic);
 
 private:
-    struct Treffer {
-        bool gefunden = false;
-        QVariant name, bic;
-    };
     const Treffer& nachschlagen(const QString& blz);
     // Bank codes of digits only are kept under a number (value and length,
     // so "0123" and "123" stay apart); anything else under its text.
