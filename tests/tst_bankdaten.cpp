@@ -266,6 +266,13 @@ private Q_SLOTS:
             QCOMPARE(ist[i], zeile(erwartet[i]));
     }
 
+    void makersListWithBundesbankNamesStaysRaw() {
+        QVERIFY(BLZImportieren(datei("Bankleitzahl;Merkmal;Name\r\n37040044;1;\"Commerzbank\"\r\n\r\n"), nullptr));
+        const QList<QStringList> ist = zeilen();
+        QCOMPARE(ist.size(), 2); // the empty line is a row of its own, as in any maker's list
+        QCOMPARE(ist[0][2], QStringLiteral("\"Commerzbank\""));
+    }
+
     void emptyOrMissingFileLeavesTableUntouched() {
         zeileEinfuegen(zeile({QStringLiteral("alt")}));
         Protokoll p;
@@ -347,6 +354,12 @@ private Q_SLOTS:
             "\"37040044\";\"2\";\"Commerzbank\";\"51432\";\"Bergisch Gladbach\";\"Commerzbank\";\"24370\";\"\";\"13\";"
             "\"005044\";\"U\";\"0\";\"00000000\"\r\n";
         QCOMPARE(ListenFormatErkennen(inhalt.left(inhalt.indexOf('\r'))), ListenFormat::BundesbankCsv);
+        // The same names unquoted: a Bundesbank CSV only when its records are quoted.
+        QCOMPARE(ListenFormatErkennen("Bankleitzahl;Merkmal;Bezeichnung", "\"37040044\";\"1\""),
+                 ListenFormat::BundesbankCsv);
+        QCOMPARE(ListenFormatErkennen("Bankleitzahl;Merkmal;Bezeichnung", "37040044;1;\"Bank\""),
+                 ListenFormat::Hersteller);
+        QCOMPARE(ListenFormatErkennen("BLZ;Merkmal;Name", "\"37040044\";1"), ListenFormat::Hersteller);
         QVERIFY(BLZImportieren(datei(inhalt), nullptr));
         const QList<QStringList> ist = zeilen();
         QCOMPARE(ist.size(), 2);

@@ -159,18 +159,20 @@ QString Latin9ZuText(const QByteArray& bytes) {
     return text;
 }
 
-// How the formats are told apart, from the first line alone:
-// - the Bundesbank CSV starts with its header "Bankleitzahl;Merkmal;" (its
-//   names may be quoted);
+// How the formats are told apart, from the first lines:
+// - the Bundesbank CSV starts with its header "Bankleitzahl";"Merkmal";...
+//   and holds its values in double quotes. A header of the same names
+//   without quotes is taken for it only when the first record is quoted:
+//   the maker's list may well use the same names, and stays read raw;
 // - the Bundesbank's fixed-width file has no header: its first line is 168
 //   (or, with the IBAN rule, 174) characters of a record, eight digits of bank
 //   code followed by the feature 1 or 2;
 // - everything else is read as the maker's list, whose first line is a header
 //   of any content.
-ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile) {
-    QByteArray ohneAnfuehrung = ersteZeile;
-    ohneAnfuehrung.replace('"', QByteArray());
-    if (ohneAnfuehrung.startsWith("Bankleitzahl;Merkmal;"))
+ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray& zweiteZeile) {
+    if (ersteZeile.startsWith("\"Bankleitzahl\";\"Merkmal\";"))
+        return ListenFormat::BundesbankCsv;
+    if (ersteZeile.startsWith("Bankleitzahl;Merkmal;") && zweiteZeile.startsWith('"'))
         return ListenFormat::BundesbankCsv;
     if (ersteZeile.size() == 168 || ersteZeile.size() == 174) {
         bool ziffern = true;
@@ -195,7 +197,11 @@ bool BLZImportieren(const QString& pfad, Fortschritt* fortschritt) {
         QByteArray zeile;
         if (!leser.naechste(zeile))
             return false; // empty file: the table stays as it is
-        const ListenFormat format = ListenFormatErkennen(zeile);
+        // The second line is read ahead: it tells a Bundesbank CSV from a list of the same header.
+        const QByteArray kopf = zeile;
+        QByteArray vorgelesen;
+        const bool hatZweite = leser.naechste(vorgelesen);
+        const ListenFormat format = ListenFormatErkennen(kopf, vorgelesen);
         if (!DatenbankOffen || !dbDaten)
             return false;
 
@@ -224,8 +230,13 @@ bool BLZImportieren(const QString& pfad, Fortschritt* fortschritt) {
         };
 
         if (format == ListenFormat::BundesbankFest)
-            speichern(feldFest(zeile)); // no header: the first line is a record
-        while (leser.naechste(zeile)) {
+            speichern(feldFest(kopf)); // no header: the first line is a record
+        bool ersteDaten = hatZweite;
+        while (ersteDaten || leser.naechste(zeile)) {
+            if (ersteDaten) {
+                zeile = vorgelesen;
+                ersteDaten = false;
+            }
             ++zeilenNr;
             switch (format) {
             case ListenFormat::Hersteller: speichern(felderHersteller(zeile)); break;

@@ -15,9 +15,10 @@ public:
 enum class ListenFormat {
     Hersteller,     // the maker's list: header line, ';' between raw fields, Windows-1252
     BundesbankFest, // the Bundesbank's fixed-width file, no header, ISO-8859-15
-    BundesbankCsv,  // the Bundesbank's CSV: header "Bankleitzahl;Merkmal;...", quoted values
+    BundesbankCsv,  // the Bundesbank's CSV: header "Bankleitzahl";"Merkmal";..., quoted values
 };
-ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile);
+// Tells the format from the first two lines of a list (the second may be empty).
+ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray& zweiteZeile = QByteArray());
 
 // Replaces the contents of BLZ with the rows of the list at `pfad`. True when
 // every line was stored; false on any failure, and then BLZ is exactly as it
