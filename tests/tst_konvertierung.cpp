@@ -398,6 +398,15 @@ private Q_SLOTS:
         }
     }
 
+    void passwordNeverShown() {
+        const auto m = TabellenFehlerMeldung(Fehler(3059, QString()),
+                                             QStringLiteral("ODBC;DRIVER={X};UID=anna;PWD=geheim;SERVER=s"));
+        QVERIFY(m.has_value());
+        QVERIFY(!m->text.contains(QStringLiteral("geheim")));
+        QVERIFY(m->text.contains(QStringLiteral("UID=anna;PWD=***;SERVER=s")));
+        QCOMPARE(VerbindungstextZumZeigen(QStringLiteral("DSN=x;pwd={a;b}")), QStringLiteral("DSN=x;pwd=***"));
+    }
+
     void openingErrorsOfFiles_data() {
         QTest::addColumn<QByteArray>("inhalt");
         QTest::addColumn<int>("nummer");
