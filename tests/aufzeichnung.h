@@ -1,7 +1,9 @@
 #pragma once
 // Test stand-in for the conversion window: keeps the result rows and the
 // messages, answers the questions from a queue.
+#include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
+#include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <QList>
@@ -58,3 +60,20 @@ public:
     }
 };
 
+
+// Opens a new program database at `pfad` as the program's own, holding the
+// given banks as main records: {bank code, name, BIC (empty = Null)}.
+inline void ProgrammdatenbankMitBanken(const QString& pfad, const QList<QStringList>& banken) {
+    ProgrammDatenbankAnlegen(pfad, StandardDatenbankPasswort());
+    dbDaten = dao::DBEngine::OpenDatabase(pfad, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
+    DatenbankOffen = true;
+    auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+    for (const QStringList& b : banken) {
+        rs->AddNew();
+        rs->SetValue(QStringLiteral("BLZ"), b[0]);
+        rs->SetValue(QStringLiteral("Merkmal"), QStringLiteral("1"));
+        rs->SetValue(QStringLiteral("Name"), b[1]);
+        rs->SetValue(QStringLiteral("BIC"), b[2].isEmpty() ? QVariant() : QVariant(b[2]));
+        rs->Update();
+    }
+}

@@ -68,25 +68,12 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString db = m_tmp.filePath(QStringLiteral("Daten.mdb"));
-        ProgrammDatenbankAnlegen(db, StandardDatenbankPasswort());
-        dbDaten = dao::DBEngine::OpenDatabase(db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-        DatenbankOffen = true;
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
-        const QStringList banken[] = {
-            {QStringLiteral("37040044"), QStringLiteral("1"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
-            {QStringLiteral("10000000"), QStringLiteral("1"), QStringLiteral("Bundesbank"), QStringLiteral("MARKDEF1100")},
-            {QStringLiteral("38050000"), QStringLiteral("1"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")},
-            {QStringLiteral("12345678"), QStringLiteral("1"), QStringLiteral("Bank ohne BIC"), QString()},
-        };
-        for (const QStringList& b : banken) {
-            rs->AddNew();
-            rs->SetValue(QStringLiteral("BLZ"), b[0]);
-            rs->SetValue(QStringLiteral("Merkmal"), b[1]);
-            rs->SetValue(QStringLiteral("Name"), b[2]);
-            rs->SetValue(QStringLiteral("BIC"), b[3].isEmpty() ? QVariant() : QVariant(b[3]));
-            rs->Update();
-        }
+        ProgrammdatenbankMitBanken(
+            m_tmp.filePath(QStringLiteral("Daten.mdb")),
+            {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
+             {QStringLiteral("10000000"), QStringLiteral("Bundesbank"), QStringLiteral("MARKDEF1100")},
+             {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")},
+             {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()}});
     }
     void cleanupTestCase() { DatenbankSchliessen(); }
 
@@ -404,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(m.has_value());
         QVERIFY(!m->text.contains(QStringLiteral("geheim")));
         QVERIFY(m->text.contains(QStringLiteral("UID=anna;PWD=***;SERVER=s")));
-        QCOMPARE(VerbindungstextZumZeigen(QStringLiteral("DSN=x;pwd={a;b}")), QStringLiteral("DSN=x;pwd=***"));
+        QCOMPARE(dao::PasswortVerbergen(QStringLiteral("DSN=x;pwd={a;b}")), QStringLiteral("DSN=x;pwd=***"));
     }
 
     void openingErrorsOfFiles_data() {

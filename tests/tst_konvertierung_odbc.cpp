@@ -65,24 +65,11 @@ private Q_SLOTS:
             QSKIP("KONTOFLUX_PG_DSN ist nicht gesetzt: PostgreSQL-Testdienst läuft nicht (scripts/testdienste.sh)");
         m_pg = std::make_unique<PgDirekt>();
         QVERIFY2(m_pg->ok(), qPrintable(m_pg->fehler));
-        const QString db = m_tmp.filePath(QStringLiteral("Daten.mdb"));
-        ProgrammDatenbankAnlegen(db, StandardDatenbankPasswort());
-        dbDaten = dao::DBEngine::OpenDatabase(db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-        DatenbankOffen = true;
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
-        const QStringList banken[] = {
-            {QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
-            {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln/Bonn Süd"), QStringLiteral("COLSDE33XXX")},
-            {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()},
-        };
-        for (const QStringList& b : banken) {
-            rs->AddNew();
-            rs->SetValue(QStringLiteral("BLZ"), b[0]);
-            rs->SetValue(QStringLiteral("Merkmal"), QStringLiteral("1"));
-            rs->SetValue(QStringLiteral("Name"), b[1]);
-            rs->SetValue(QStringLiteral("BIC"), b[2].isEmpty() ? QVariant() : QVariant(b[2]));
-            rs->Update();
-        }
+        ProgrammdatenbankMitBanken(
+            m_tmp.filePath(QStringLiteral("Daten.mdb")),
+            {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
+             {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln/Bonn Süd"), QStringLiteral("COLSDE33XXX")},
+             {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()}});
     }
     void cleanupTestCase() { DatenbankSchliessen(); }
 

@@ -5,57 +5,60 @@
 
 namespace {
 
-struct Zeile {
-    bool gefunden = false;
-    QVariant name, bic;
-};
+using Treffer = BankSuchPuffer::Treffer;
 
-// The first row the saved query gives for the bank code.
-Zeile abfragen(const QString& blz) {
+// The first row the saved query gives for the bank code, as text.
+Treffer abfragen(const QString& blz) {
     if (!dbDaten || !dbDaten->IsOpen())
         throw Fehler(fehler::ObjektNichtGesetzt, QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt"));
     auto qd = dbDaten->QueryDefs(QStringLiteral("qryprmBankNameBICFuellen"));
     qd->SetParameter(QStringLiteral("prmBLZ"), blz);
     auto rs = qd->OpenRecordset(dao::dbOpenSnapshot);
-    Zeile z;
+    Treffer t;
     if (rs->RecordCount() >= 1) {
-        z.gefunden = true;
-        z.name = rs->Value(QStringLiteral("Name"));
-        z.bic = rs->Value(QStringLiteral("BIC"));
+        t.gefunden = true;
+        const QVariant name = rs->Value(QStringLiteral("Name"));
+        const QVariant bic = rs->Value(QStringLiteral("BIC"));
+        t.nameNull = dao::IstNull(name);
+        t.bicNull = dao::IstNull(bic);
+        if (!t.nameNull)
+            t.name = dao::AlsText(name);
+        if (!t.bicNull)
+            t.bic = dao::AlsText(bic);
     }
     rs->Close();
     qd->Close();
-    return z;
+    return t;
 }
 
-// Name first, then BIC: a Null BIC fails after the name has been handed out.
-void ausgeben(bool gefunden, const QVariant& name, const QVariant& bic, QString& bankName, QString& bicText) {
-    if (!gefunden) {
+// Name first, then BIC: a Null BIC fails after the name has been handed out,
+// with the same error as reading the Null as text.
+void ausgeben(const Treffer& t, QString& bankName, QString& bic) {
+    if (!t.gefunden) {
         bankName = QStringLiteral("Nicht ermittelbar");
-        bicText = QStringLiteral("Nicht ermittelbar");
+        bic = QStringLiteral("Nicht ermittelbar");
         return;
     }
-    bankName = dao::AlsText(name);
-    bicText = dao::AlsText(bic);
+    if (t.nameNull)
+        dao::AlsText(QVariant());
+    bankName = t.name;
+    if (t.bicNull)
+        dao::AlsText(QVariant());
+    bic = t.bic;
 }
 
-BankSuchPuffer::Treffer treffer(const Zeile& z) {
-    BankSuchPuffer::Treffer t;
-    t.gefunden = z.gefunden;
-    t.nameNull = dao::IstNull(z.name);
-    t.bicNull = dao::IstNull(z.bic);
-    if (!t.nameNull)
-        t.name = dao::AlsText(z.name);
-    if (!t.bicNull)
-        t.bic = dao::AlsText(z.bic);
-    return t;
+template <typename Schluessel>
+const Treffer& ausPuffer(QHash<Schluessel, Treffer>& puffer, const Schluessel& schluessel, const QString& blz) {
+    auto it = puffer.constFind(schluessel);
+    if (it == puffer.constEnd())
+        it = puffer.insert(schluessel, abfragen(blz));
+    return *it;
 }
 
 } // namespace
 
 void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
-    const Zeile z = abfragen(blz);
-    ausgeben(z.gefunden, z.name, z.bic, bankName, bic);
+    ausgeben(abfragen(blz), bankName, bic);
 }
 
 const BankSuchPuffer::Treffer& BankSuchPuffer::nachschlagen(const QString& blz) {
@@ -66,35 +69,11 @@ const BankSuchPuffer::Treffer& BankSuchPuffer::nachschlagen(const QString& blz) 
         ziffern = c >= u'0' && c <= u'9';
         zahl = zahl * 10 + (c - u'0');
     }
-    if (ziffern) {
-        const quint64 schluessel = (zahl << 4) | quint64(blz.size());
-        auto it = m_ziffern.constFind(schluessel);
-        if (it == m_ziffern.constEnd()) {
-            const Zeile z = abfragen(blz);
-            it = m_ziffern.insert(schluessel, treffer(z));
-        }
-        return *it;
-    }
-    auto it = m_treffer.constFind(blz);
-    if (it == m_treffer.constEnd()) {
-        const Zeile z = abfragen(blz);
-        it = m_treffer.insert(blz, treffer(z));
-    }
-    return *it;
+    if (ziffern)
+        return ausPuffer(m_ziffern, (zahl << 4) | quint64(blz.size()), blz);
+    return ausPuffer(m_treffer, blz, blz);
 }
 
 void BankSuchPuffer::BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
-    const Treffer& t = nachschlagen(blz);
-    if (!t.gefunden) {
-        bankName = QStringLiteral("Nicht ermittelbar");
-        bic = QStringLiteral("Nicht ermittelbar");
-        return;
-    }
-    // Name first, then BIC, as the query's values are handed out.
-    if (t.nameNull)
-        dao::AlsText(QVariant());
-    bankName = t.name;
-    if (t.bicNull)
-        dao::AlsText(QVariant());
-    bic = t.bic;
+    ausgeben(nachschlagen(blz), bankName, bic);
 }

@@ -55,14 +55,15 @@ const char* const Hilfe =
     "Rückgabewert: 0 Erfolg, 1 Datensätze konnten nicht verarbeitet werden,\n"
     "2 Verbindungsfehler, Abbruch oder falscher Aufruf.\n";
 
-void aus(const QString& text) {
+void schreiben(std::FILE* ziel, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), ziel);
 }
-
+void aus(const QString& text) {
+    schreiben(stdout, text);
+}
 void fehlerAus(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+    schreiben(stderr, text);
 }
 
 QString zeilen(QString text) {

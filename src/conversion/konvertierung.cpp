@@ -200,12 +200,12 @@ private:
             return false;
         if (!schritt([&] { m_rs->Edit(); }))
             return false;
-        const QString werte[5] = {QString(), QString(), iban, bic, bankname};
+        const QString* werte[5] = {nullptr, nullptr, &iban, &bic, &bankname};
         for (int ziel = 2; ziel <= 4; ++ziel) {
             bool an = true;
             if (!schritt([&] { an = m_ui.zielHaken(ziel) == 1; }))
                 return false;
-            if (an && !schritt([&] { m_rs->SetValue(index(ziel), werte[ziel]); }))
+            if (an && !schritt([&] { m_rs->SetValue(index(ziel), *werte[ziel]); }))
                 return false;
         }
         if (!schritt([&] { m_rs->Update(); }))

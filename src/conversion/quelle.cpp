@@ -4,7 +4,6 @@
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
-#include <QRegularExpression>
 
 QString VerbindungstextFuerDsn(const QString& dsn) {
     return QStringLiteral("ODBC;DSN=") + dsn;
@@ -43,15 +42,6 @@ QStringList FeldNamen(dao::Database& db, const QString& tabelle) {
     return namen;
 }
 
-// A connect text as it may be shown: the value of a password attribute is hidden.
-QString VerbindungstextZumZeigen(const QString& verbindungstext) {
-    static const QRegularExpression passwort(QStringLiteral("\\b(PWD|PASSWORD)\\s*=\\s*(\\{[^}]*\\}?|[^;]*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString text = verbindungstext;
-    text.replace(passwort, QStringLiteral("\\1=***"));
-    return text;
-}
-
 std::optional<Meldung> TabellenFehlerMeldung(const Fehler& fehler, const QString& verbindungstext) {
     const QString crlf = QStringLiteral("\r\n");
     switch (fehler.Number()) {
@@ -62,7 +52,7 @@ std::optional<Meldung> TabellenFehlerMeldung(const Fehler& fehler, const QString
                            QStringLiteral("Bitte entfernen Sie das Passwort und versuchen Sie es erneut!"),
                        vb::OKOnly + vb::Information, konst::MeldungsTitel};
     case dao::nr::BenutzerAbbruch:
-        return Meldung{QStringLiteral("Die Datenbank: ") + VerbindungstextZumZeigen(verbindungstext) +
+        return Meldung{QStringLiteral("Die Datenbank: ") + dao::PasswortVerbergen(verbindungstext) +
                            QStringLiteral(" ist vorhanden oder auf ihr kann nicht zugegriffen werden.") + crlf +
                            QStringLiteral("Überprüfen Sie die Verbindung und Berechtigungen."),
                        vb::OKOnly + vb::Critical, QStringLiteral("Verbindungsfehler")};

@@ -34,9 +34,6 @@ QStringList TabellenNamen(dao::Database& db, QuellArt art);
 // The field names of a table, in the table's order (the table opened as a snapshot).
 QStringList FeldNamen(dao::Database& db, const QString& tabelle);
 
-// A connect text as it may be shown to the user: a password's value is replaced by "***".
-QString VerbindungstextZumZeigen(const QString& verbindungstext);
-
 // The message for a failure of the table listing, or nothing for the numbers
 // the listing passes over (91, 3173).
 struct Meldung {

@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -295,15 +294,18 @@ void frmMDI::HandbuchOeffnen() {
                konst::MeldungsTitel);
         return;
     }
-    if (ZugeordnetesProgramm(pfad).isEmpty()) {
+    switch (DokumentStarten(pfad)) {
+    case Start::Gestartet: break;
+    case Start::KeinProgramm:
         MsgBox(QStringLiteral("Für PDF-Dokumente ist auf diesem Rechner kein Anzeigeprogramm eingerichtet.\r\n"
                               "Bitte installieren Sie einen PDF-Betrachter, um das Handbuch zu öffnen."),
                vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
-        return;
-    }
-    if (!DokumentStarten(pfad))
+        break;
+    case Start::Fehlgeschlagen:
         MsgBox(QStringLiteral("Das Anzeigeprogramm für das Handbuch konnte nicht gestartet werden."),
                vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+        break;
+    }
 }
 
 QString frmMDI::ZugeordnetesProgramm(const QString& pfad) {
@@ -314,18 +316,15 @@ QString frmMDI::ZugeordnetesProgramm(const QString& pfad) {
     return q + programm + q + QLatin1Char(' ') + q + pfad + q;
 }
 
-bool frmMDI::DokumentStarten(const QString& pfad) {
+frmMDI::Start frmMDI::DokumentStarten(const QString& pfad) {
     const QString befehl = ZugeordnetesProgramm(pfad);
     if (befehl.isEmpty())
-        return false;
-    return KommandozeileStarten(befehl);
+        return Start::KeinProgramm;
+    return KommandozeileStarten(befehl) ? Start::Gestartet : Start::Fehlgeschlagen;
 }
 
-void frmMDI::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    Form_Resize();
-}
-
+// The client area changes size whenever the main window does: its resize
+// event is the one place the resize step runs.
 bool frmMDI::eventFilter(QObject* obj, QEvent* event) {
     if (obj == m_klient && event->type() == QEvent::Resize)
         Form_Resize();

@@ -35,8 +35,9 @@ public:
     void ThemaSetzen(const QString& wert);
     // The command line that opens `pfad` with its associated program, or empty.
     static QString ZugeordnetesProgramm(const QString& pfad);
-    // Opens the document with its associated program; false when none is set up or it failed to start.
-    static bool DokumentStarten(const QString& pfad);
+    // Opens the document with its associated program.
+    enum class Start { Gestartet, KeinProgramm, Fehlgeschlagen };
+    static Start DokumentStarten(const QString& pfad);
 
     // The dispatch of the command bar's buttons.
     void ButtonClick(const QString& ID, const QString& Caption);
@@ -57,7 +58,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:

@@ -4,6 +4,8 @@
 #include "odbc_backend.h"
 #include "sqlite_backend.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace dao {
@@ -56,6 +58,15 @@ QString AlsText(const QVariant& wert) {
     case QMetaType::QByteArray: return QString::fromUtf8(wert.toByteArray());
     default: return wert.toString();
     }
+}
+
+QString PasswortVerbergen(QString text, const QString& passwort) {
+    static const QRegularExpression attribut(QStringLiteral("\\b(PWD|PASSWORD)\\s*=\\s*(\\{[^}]*\\}?|[^;]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    text.replace(attribut, QStringLiteral("\\1=***"));
+    if (!passwort.isEmpty())
+        text.replace(passwort, QStringLiteral("***"));
+    return text;
 }
 
 QString BezeichnerQuoten(const QString& name, QChar zeichen) {

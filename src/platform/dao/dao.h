@@ -141,6 +141,10 @@ inline bool IstNull(const QVariant& wert) {
     return !wert.isValid() || wert.isNull();
 }
 
+// A text as it may be shown: the value of every PWD=/PASSWORD= attribute,
+// and `passwort` itself wherever it stands, become "***".
+QString PasswortVerbergen(QString text, const QString& passwort = QString());
+
 // Quotes an identifier for SQL with the given quote character (doubling it inside).
 QString BezeichnerQuoten(const QString& name, QChar zeichen = QLatin1Char('"'));
 

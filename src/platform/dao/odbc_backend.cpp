@@ -25,7 +25,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QRegularExpression>
 #include <QVector>
 
 #include <sql.h>
@@ -50,17 +49,6 @@ SQLWCHAR* w(const QString& s) {
 }
 QString ausW(const SQLWCHAR* p, qsizetype n) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n);
-}
-
-// Removes passwords from a text before it goes into a message: every
-// PWD=/PASSWORD= attribute, and the password itself wherever it shows up.
-QString passwortEntfernen(QString text, const QString& passwort) {
-    static const QRegularExpression attribut(QStringLiteral("\\b(PWD|PASSWORD)\\s*=\\s*(\\{[^}]*\\}?|[^;]*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    text.replace(attribut, QStringLiteral("\\1=***"));
-    if (!passwort.isEmpty())
-        text.replace(passwort, QStringLiteral("***"));
-    return text;
 }
 
 QString grundtext(int nummer) {
@@ -200,7 +188,7 @@ struct Verbindung {
         QString text = grundtext(nummer);
         if (!b.text.isEmpty())
             text += QLatin1Char(' ') + b.text;
-        throw Fehler(nummer, passwortEntfernen(text, passwort));
+        throw Fehler(nummer, PasswortVerbergen(text, passwort));
     }
 
     void pruefen(SQLRETURN rc, SQLSMALLINT typ, SQLHANDLE h) const {
@@ -1032,7 +1020,7 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
         QString meldung = grundtext(nr::OdbcAufrufFehlgeschlagen);
         if (!b.text.isEmpty())
             meldung += QLatin1Char(' ') + b.text;
-        throw Fehler(nr::OdbcAufrufFehlgeschlagen, passwortEntfernen(meldung, v->passwort));
+        throw Fehler(nr::OdbcAufrufFehlgeschlagen, PasswortVerbergen(meldung, v->passwort));
     };
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &v->env)))
         throw Fehler(nr::OdbcAufrufFehlgeschlagen,

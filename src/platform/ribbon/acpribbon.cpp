@@ -195,6 +195,11 @@ void ACPRibbon::neuAufbauen() {
 }
 
 void ACPRibbon::stilSetzen() {
+    // A style sheet re-polishes every child: set it only when the theme
+    // changed, not on every refresh. Buttons built later take it on by themselves.
+    if (m_angewandtesThema == m_theme)
+        return;
+    m_angewandtesThema = m_theme;
     const ThemaFarben& f = farben(m_theme);
     setStyleSheet(QStringLiteral(
         "ACPRibbon { background: %1; }"

@@ -65,6 +65,8 @@ private:
     void stilSetzen();
 
     int m_theme = 0;
+    int m_angewandtesThema = -1; // theme whose style sheet is set
+
     ImageList m_bilder;
     QList<Tab> m_tabs;
     QList<Cat> m_cats;
