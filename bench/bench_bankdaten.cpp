@@ -24,16 +24,15 @@ const int FesteBreiten[] = {8, 1, 58, 5, 35, 27, 5, 11, 2, 6, 1, 1, 8};
 double importZeit(const QString& ordner, const QString& liste, int lauf) {
     const QString db = ordner + QStringLiteral("/Daten%1.mdb").arg(lauf);
     ProgrammDatenbankAnlegen(db, StandardDatenbankPasswort());
-    dbDaten = dao::DBEngine::OpenDatabase(db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-    DatenbankOffen = true;
+    Programmdatenbank programmdatenbank;
+    programmdatenbank.DatenbankOeffnen(db, StandardDatenbankPasswort());
     QElapsedTimer t;
     t.start();
-    const bool ok = BLZImportieren(liste, nullptr);
+    const bool ok = BLZImportieren(programmdatenbank, liste, nullptr);
     const double ms = t.nsecsElapsed() / 1e6;
     if (!ok)
         std::fprintf(stderr, "Import fehlgeschlagen\n");
-    if (lauf > 0)
-        DatenbankSchliessen();
+    Q_UNUSED(lauf);
     return ms;
 }
 } // namespace
@@ -97,12 +96,11 @@ int main(int argc, char** argv) {
     }
 
     // Lookups on the last imported database (opened again).
-    dbDaten = dao::DBEngine::OpenDatabase(tmp.path() + QStringLiteral("/Daten3.mdb"), 0, false,
-                                          QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-    DatenbankOffen = true;
+    Programmdatenbank programmdatenbank;
+    programmdatenbank.DatenbankOeffnen(tmp.path() + QStringLiteral("/Daten3.mdb"), StandardDatenbankPasswort());
     QStringList codes;
     {
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+        auto rs = programmdatenbank.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
         while (!rs->Eof()) {
             codes << rs->Value(0).toString();
             rs->MoveNext();
@@ -126,13 +124,15 @@ int main(int argc, char** argv) {
         }
         return t.nsecsElapsed() / 1e9;
     };
-    const double einzeln = messen([&](const QString& c) { BankNameBICErmitteln(c, name, bic); });
-    dbDaten->BeginTrans();
-    const double imLauf = messen([&](const QString& c) { BankNameBICErmitteln(c, name, bic); });
-    BankSuchPuffer puffer;
+    const double einzeln =
+        messen([&](const QString& c) { BankNameBICErmitteln(programmdatenbank, c, name, bic); });
+    programmdatenbank.db().BeginTrans();
+    const double imLauf =
+        messen([&](const QString& c) { BankNameBICErmitteln(programmdatenbank, c, name, bic); });
+    BankSuchPuffer puffer(programmdatenbank);
     const double gepuffert = messen([&](const QString& c) { puffer.BankNameBICErmitteln(c, name, bic); });
-    dbDaten->Rollback();
-    DatenbankSchliessen();
+    programmdatenbank.db().Rollback();
+    programmdatenbank.DatenbankSchliessen();
 
     QTextStream out(stdout);
     out << "Bankleitzahlen-Import (" << zeilen << " Datensätze, bestes von 3)\n";

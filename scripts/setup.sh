@@ -11,6 +11,7 @@ PAKETE=(
     unixodbc unixodbc-dev odbc-postgresql postgresql
     libcurl4-openssl-dev libktoblzcheck1-dev libktoblzcheck1v5
     python3 python3-aiosmtpd
+    qt6-translations-l10n
     xvfb xauth imagemagick fonts-dejavu-core
 )
 

@@ -61,13 +61,13 @@ public:
 };
 
 
-// Opens a new program database at `pfad` as the program's own, holding the
+// Creates a new program database at `pfad` and opens it in `db`, holding the
 // given banks as main records: {bank code, name, BIC (empty = Null)}.
-inline void ProgrammdatenbankMitBanken(const QString& pfad, const QList<QStringList>& banken) {
+inline void ProgrammdatenbankMitBanken(Programmdatenbank& db, const QString& pfad, const QList<QStringList>& banken) {
     ProgrammDatenbankAnlegen(pfad, StandardDatenbankPasswort());
-    dbDaten = dao::DBEngine::OpenDatabase(pfad, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-    DatenbankOffen = true;
-    auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+    if (!db.DatenbankOeffnen(pfad, StandardDatenbankPasswort()))
+        throw Fehler(3343, QStringLiteral("Testdatenbank lässt sich nicht öffnen"));
+    auto rs = db.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
     for (const QStringList& b : banken) {
         rs->AddNew();
         rs->SetValue(QStringLiteral("BLZ"), b[0]);

@@ -45,6 +45,7 @@ class TstBankdaten : public QObject {
 private:
     QTemporaryDir m_tmp;
     QString m_db;
+    Programmdatenbank m_banken;
     int m_nr = 0;
 
     QString datei(const QByteArray& inhalt) {
@@ -59,7 +60,7 @@ private:
     // Rows of BLZ, each as its column texts ("<Null>" for Null), in insertion order.
     QList<QStringList> zeilen() {
         QList<QStringList> alle;
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+        auto rs = m_banken.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
         while (!rs->Eof()) {
             QStringList z;
             for (int i = 0; i < rs->FieldCount(); ++i) {
@@ -73,7 +74,7 @@ private:
     }
 
     void zeileEinfuegen(const QStringList& werte) {
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+        auto rs = m_banken.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
         rs->AddNew();
         for (int i = 0; i < werte.size(); ++i)
             rs->SetValue(i, werte[i] == Null ? QVariant() : QVariant(werte[i]));
@@ -92,10 +93,9 @@ private Q_SLOTS:
     void init() {
         m_db = m_tmp.filePath(QStringLiteral("Daten%1.mdb").arg(++m_nr));
         ProgrammDatenbankAnlegen(m_db, StandardDatenbankPasswort());
-        dbDaten = dao::DBEngine::OpenDatabase(m_db, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-        DatenbankOffen = true;
+        QVERIFY(m_banken.DatenbankOeffnen(m_db, StandardDatenbankPasswort()));
     }
-    void cleanup() { DatenbankSchliessen(); }
+    void cleanup() { m_banken.DatenbankSchliessen(); }
 
     void lookup_data() {
         QTest::addColumn<QString>("blz");
@@ -132,7 +132,7 @@ private Q_SLOTS:
         zeileEinfuegen(zeile({QStringLiteral("38050000"), QStringLiteral("1"), QStringLiteral("Sparkasse Köln/Bonn Süd"),
                               Null, Null, Null, Null, QStringLiteral("COLSDE33XXX")}));
         QString n = QStringLiteral("vorher"), b = QStringLiteral("vorher");
-        BankNameBICErmitteln(blz, n, b);
+        BankNameBICErmitteln(m_banken, blz, n, b);
         QCOMPARE(n, name);
         QCOMPARE(b, bic);
     }
@@ -143,7 +143,7 @@ private Q_SLOTS:
                               QStringLiteral("NONAMEXXXXX")}));
         QString n = QStringLiteral("alt"), b = QStringLiteral("alt");
         try {
-            BankNameBICErmitteln(QStringLiteral("12345678"), n, b);
+            BankNameBICErmitteln(m_banken, QStringLiteral("12345678"), n, b);
             QFAIL("no error raised");
         } catch (const Fehler& f) {
             QCOMPARE(f.Number(), 94);
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(b, QStringLiteral("alt"));
         n = b = QStringLiteral("alt");
         try {
-            BankNameBICErmitteln(QStringLiteral("87654321"), n, b);
+            BankNameBICErmitteln(m_banken, QStringLiteral("87654321"), n, b);
             QFAIL("no error raised");
         } catch (const Fehler& f) {
             QCOMPARE(f.Number(), 94);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         zeileEinfuegen(zeile({QStringLiteral("123"), QStringLiteral("1"), QStringLiteral("Kurz-Bank"), Null, Null, Null,
                               Null, QStringLiteral("KURZDEFFXXX")}));
         zeileEinfuegen(zeile({QStringLiteral("12345678"), QStringLiteral("1"), QStringLiteral("Bank ohne BIC")}));
-        BankSuchPuffer puffer;
+        BankSuchPuffer puffer(m_banken);
         for (int runde = 0; runde < 2; ++runde) {
             for (const QString& blz : {QStringLiteral("0123"), QStringLiteral("123"), QStringLiteral(" 123"),
                                        QStringLiteral("99999999"), QStringLiteral("12345678")}) {
@@ -175,7 +175,7 @@ private Q_SLOTS:
                         b2 = QStringLiteral("a");
                 int f1 = 0, f2 = 0;
                 try {
-                    BankNameBICErmitteln(blz, n1, b1);
+                    BankNameBICErmitteln(m_banken, blz, n1, b1);
                 } catch (const Fehler& f) {
                     f1 = f.Number();
                 }
@@ -197,10 +197,10 @@ private Q_SLOTS:
     }
 
     void lookupWithoutDatabaseRaises() {
-        DatenbankSchliessen();
+        m_banken.DatenbankSchliessen();
         QString n, b;
         try {
-            BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+            BankNameBICErmitteln(m_banken, QStringLiteral("37040044"), n, b);
             QFAIL("no error raised");
         } catch (const Fehler& f) {
             QCOMPARE(f.Number(), 91);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, erwartet);
         const QStringList alt = zeile({QStringLiteral("alt"), QStringLiteral("1"), QStringLiteral("Alte Bank")});
         zeileEinfuegen(alt);
-        QCOMPARE(BLZImportieren(datei(inhalt), nullptr), ok);
+        QCOMPARE(BLZImportieren(m_banken, datei(inhalt), nullptr), ok);
         const QList<QStringList> ist = zeilen();
         if (!ok) {
             // A failed import leaves the table exactly as it was.
@@ -267,7 +267,7 @@ private Q_SLOTS:
     }
 
     void makersListWithBundesbankNamesStaysRaw() {
-        QVERIFY(BLZImportieren(datei("Bankleitzahl;Merkmal;Name\r\n37040044;1;\"Commerzbank\"\r\n\r\n"), nullptr));
+        QVERIFY(BLZImportieren(m_banken, datei("Bankleitzahl;Merkmal;Name\r\n37040044;1;\"Commerzbank\"\r\n\r\n"), nullptr));
         const QList<QStringList> ist = zeilen();
         QCOMPARE(ist.size(), 2); // the empty line is a row of its own, as in any maker's list
         QCOMPARE(ist[0][2], QStringLiteral("\"Commerzbank\""));
@@ -276,8 +276,8 @@ private Q_SLOTS:
     void emptyOrMissingFileLeavesTableUntouched() {
         zeileEinfuegen(zeile({QStringLiteral("alt")}));
         Protokoll p;
-        QVERIFY(!BLZImportieren(datei(QByteArray()), &p));
-        QVERIFY(!BLZImportieren(m_tmp.filePath(QStringLiteral("gibt-es-nicht.csv")), &p));
+        QVERIFY(!BLZImportieren(m_banken, datei(QByteArray()), &p));
+        QVERIFY(!BLZImportieren(m_banken, m_tmp.filePath(QStringLiteral("gibt-es-nicht.csv")), &p));
         QCOMPARE(zeilen().size(), 1);
         QVERIFY(p.werte.isEmpty());
     }
@@ -291,7 +291,7 @@ private Q_SLOTS:
             inhalt += i == 500 ? QByteArray("1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\r\n")
                                : QByteArray::number(10000000 + i) + ";1;Bank " + QByteArray::number(i) + "\r\n";
         Protokoll p;
-        QVERIFY(!BLZImportieren(datei(inhalt), &p));
+        QVERIFY(!BLZImportieren(m_banken, datei(inhalt), &p));
         QCOMPARE(zeilen(), vorher);
         QCOMPARE(p.werte.last(), 499);
     }
@@ -301,7 +301,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             inhalt += "1000000" + QByteArray::number(i) + ";1\r\n";
         Protokoll p;
-        QVERIFY(BLZImportieren(datei(inhalt), &p));
+        QVERIFY(BLZImportieren(m_banken, datei(inhalt), &p));
         QCOMPARE(p.minimum, 1);
         QCOMPARE(p.maximum, 19350);
         QCOMPARE(p.werte, (QList<int>{2, 3, 4, 5, 6}));
@@ -312,7 +312,7 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             inhalt += QByteArray::number(10000000 + i) + ";1\r\n";
         Protokoll p;
-        QVERIFY(BLZImportieren(datei(inhalt), &p));
+        QVERIFY(BLZImportieren(m_banken, datei(inhalt), &p));
         QCOMPARE(p.werte.last(), 20001);
         QVERIFY(p.maximum >= 20001);
         QCOMPARE(zeilen().size(), 20000);
@@ -329,7 +329,7 @@ private Q_SLOTS:
                                   "\r\n" + festerSatz("37040044", '2', "Commerzbank", "Bergisch Gladbach", "", mitIbanRegel) +
                                   "\r\n";
         QCOMPARE(ListenFormatErkennen(inhalt.left(mitIbanRegel ? 174 : 168)), ListenFormat::BundesbankFest);
-        QVERIFY(BLZImportieren(datei(inhalt), nullptr));
+        QVERIFY(BLZImportieren(m_banken, datei(inhalt), nullptr));
         const QList<QStringList> ist = zeilen();
         QCOMPARE(ist.size(), 2); // no header line: the first line is a record
         QCOMPARE(ist[0].mid(0, 8), (QStringList{QStringLiteral("37040044"), QStringLiteral("1"),
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(ist[0][13], mitIbanRegel ? QStringLiteral("000000") : Null);
         QCOMPARE(ist[1][7], Null);
         QString n, b;
-        BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+        BankNameBICErmitteln(m_banken, QStringLiteral("37040044"), n, b);
         QCOMPARE(b, QStringLiteral("COBADEFFXXX"));
     }
 
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QCOMPARE(ListenFormatErkennen("Bankleitzahl;Merkmal;Bezeichnung", "37040044;1;\"Bank\""),
                  ListenFormat::Hersteller);
         QCOMPARE(ListenFormatErkennen("BLZ;Merkmal;Name", "\"37040044\";1"), ListenFormat::Hersteller);
-        QVERIFY(BLZImportieren(datei(inhalt), nullptr));
+        QVERIFY(BLZImportieren(m_banken, datei(inhalt), nullptr));
         const QList<QStringList> ist = zeilen();
         QCOMPARE(ist.size(), 2);
         QCOMPARE(ist[0][2], QStringLiteral("Commerzbank \"Köln\""));
@@ -370,30 +370,36 @@ private Q_SLOTS:
     }
 
     void importWithoutDatabaseFails() {
-        DatenbankSchliessen();
-        QVERIFY(!BLZImportieren(datei("Kopf\r\n1;2\r\n"), nullptr));
+        m_banken.DatenbankSchliessen();
+        QVERIFY(!BLZImportieren(m_banken, datei("Kopf\r\n1;2\r\n"), nullptr));
     }
 
     void builtProgramDatabaseAnswers() {
-        DatenbankSchliessen();
-        dbDaten = dao::DBEngine::OpenDatabase(QStringLiteral(KONTOFLUX_APP_DIR "/DB/Daten.mdb"), 0, true,
-                                              QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-        DatenbankOffen = true;
+        m_banken.DatenbankSchliessen();
+        const Programmdatenbank gebaut(dao::DBEngine::OpenDatabase(
+            QStringLiteral(KONTOFLUX_APP_DIR "/DB/Daten.mdb"), 0, true, QStringLiteral(";pwd=") + StandardDatenbankPasswort()));
         QString n, b;
-        BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+        BankNameBICErmitteln(gebaut, QStringLiteral("37040044"), n, b);
         QCOMPARE(n, QStringLiteral("Commerzbank"));
         QCOMPARE(b, QStringLiteral("COBADEFFXXX"));
-        BankNameBICErmitteln(QStringLiteral("10000000"), n, b);
+        BankNameBICErmitteln(gebaut, QStringLiteral("10000000"), n, b);
         QCOMPARE(b, QStringLiteral("MARKDEF1100"));
         long anzahl = 0;
         bool umlaut = false;
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+        auto rs = gebaut.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
         while (!rs->Eof()) {
             ++anzahl;
             umlaut = umlaut || rs->Value(4).toString() == QStringLiteral("Köln");
             rs->MoveNext();
         }
-        QCOMPARE(anzahl, 16028L);
+        // As many rows as the bank code file the build took has records.
+        QFile quelle(QStringLiteral(KONTOFLUX_BLZ_DATEI));
+        QVERIFY(quelle.open(QIODevice::ReadOnly));
+        long saetze = 0;
+        while (!quelle.atEnd())
+            saetze += quelle.readLine().trimmed().isEmpty() ? 0 : 1;
+        QVERIFY(saetze > 1000);
+        QCOMPARE(anzahl, saetze);
         QVERIFY(umlaut);
     }
 };

@@ -1,6 +1,7 @@
 // The per-user settings store, on a file of the test's own.
 #include "platform/settings/einstellungen.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -159,17 +160,48 @@ private Q_SLOTS:
         QCOMPARE(s.GetSetting(u"Fremd"_s, Abschnitt, u"MainTop"_s, u"x"_s), u"x"_s);
     }
 
-    // The shorthands work on the store that was set; the user's own store is not touched.
-    void aktuellerSpeicher() {
+    // A key written by hand in another letter case is the same entry: it is
+    // read, and writing replaces it instead of adding a second line.
+    void vonHandGeschriebenerSchluessel_data() {
+        QTest::addColumn<QByteArray>("datei");
+        QTest::newRow("section and key in lower case")
+            << QByteArray("[Tarvo_SEPA_Kontoflux]\nsettings\\ribbon=Blau\n");
+        QTest::newRow("application in upper case")
+            << QByteArray("[TARVO_SEPA_KONTOFLUX]\nSettings\\Ribbon=Blau\n");
+        QTest::newRow("beside other entries")
+            << QByteArray("[Tarvo_SEPA_Kontoflux]\nSettings\\MainTop=15\nsettings\\RIBBON=Blau\n");
+    }
+    void vonHandGeschriebenerSchluessel() {
+        QFETCH(QByteArray, datei);
         const QString pfad = neuerPfad();
-        EinstellungsSpeicher test(pfad);
-        EinstellungsSpeicher::setzen(&test);
-        QCOMPARE(EinstellungsSpeicher::aktuell().dateipfad(), pfad);
-        SaveSetting(App, Abschnitt, u"Ribbon"_s, u"2"_s);
-        QCOMPARE(GetSetting(App, Abschnitt, u"ribbon"_s, u"3"_s), u"2"_s);
-        QCOMPARE(EinstellungsSpeicher(pfad).GetSetting(App, Abschnitt, u"Ribbon"_s), u"2"_s);
-        EinstellungsSpeicher::setzen(nullptr);
-        QCOMPARE(EinstellungsSpeicher::aktuell().dateipfad(), EinstellungsSpeicher::standardPfad());
+        QDir().mkpath(QFileInfo(pfad).absolutePath());
+        {
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(datei);
+        }
+        EinstellungsSpeicher s(pfad);
+        QCOMPARE(s.lesen(einstellung::Ribbon), u"Blau"_s);
+        s.schreiben(einstellung::Ribbon, u"2"_s);
+        QCOMPARE(s.lesen(einstellung::Ribbon), u"2"_s);
+        const QString inhalt = QString::fromUtf8(dateiInhalt(pfad));
+        QCOMPARE(inhalt.count(u"ribbon"_s, Qt::CaseInsensitive), 1);
+        QVERIFY(!inhalt.contains(u"Blau"_s));
+        if (datei.contains("MainTop"))
+            QCOMPARE(s.lesen(einstellung::MainTop), u"15"_s);
+    }
+
+    // The key table: defaults, and the left edge written under its other spelling into the entry read back.
+    void schluesselTabelle() {
+        EinstellungsSpeicher s(neuerPfad());
+        QCOMPARE(s.lesen(einstellung::Ribbon), u"3"_s);
+        QCOMPARE(s.lesenZahl(einstellung::MainWidth), 65000);
+        QCOMPARE(s.lesen(einstellung::DatenbankPasswort).isEmpty(), false);
+        s.schreiben(einstellung::MainLeftSchreiben, u"1500"_s);
+        QCOMPARE(s.lesenZahl(einstellung::MainLeft), 1500);
+        s.schreiben(einstellung::MainLeftSchreiben, u"30"_s);
+        QCOMPARE(s.lesenZahl(einstellung::MainLeft), 30);
+        QCOMPARE(QString::fromUtf8(dateiInhalt(s.dateipfad())).count(u"mainleft"_s, Qt::CaseInsensitive), 1);
     }
 };
 

@@ -6,12 +6,12 @@
 #include "platform/controls/sevrahmen.h"
 #include "platform/controls/sevtext.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 #include "platform/os/einzelinstanz.h"
-#include "platform/os/shelloeffnen.h"
 #include "platform/ribbon/acpribbon.h"
 #include "platform/settings/einstellungen.h"
 #include "shell/frmmdi.h"
+#include "testkontext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,13 +37,8 @@ class TstFormulare : public QObject {
 
 private:
     QTemporaryDir m_tmp;
-    std::unique_ptr<EinstellungsSpeicher> m_einstellungen;
-    ScriptedMessageBox m_meldungen;
-    std::unique_ptr<MessageBoxServiceScope> m_meldungsScope;
-    AufzeichnenderShellOeffner m_oeffner;
-    std::unique_ptr<ShellOeffnerScope> m_oeffnerScope;
+    std::unique_ptr<TestKontext> m_k;
     frmMDI* m_mdi = nullptr;
-    int m_lauf = 0;
 
     QToolButton* infoKnopf() {
         ACPRibbon* r = m_mdi->ACPRibbon1();
@@ -57,7 +52,8 @@ private:
         if (!b || !b->isVisible() || !b->isEnabled())
             return nullptr;
         QTest::mouseClick(b, Qt::LeftButton);
-        return qobject_cast<frmAbout*>(m_mdi->offenesFenster(QStringLiteral("Infoueber")));
+        QCoreApplication::processEvents(); // the command runs after the click has returned
+        return qobject_cast<frmAbout*>(m_mdi->offenesFenster(Befehl::Infoueber));
     }
 
     static int offeneInfoFenster() {
@@ -71,13 +67,11 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
-        m_meldungsScope = std::make_unique<MessageBoxServiceScope>(&m_meldungen);
-        m_oeffnerScope = std::make_unique<ShellOeffnerScope>(&m_oeffner);
-        m_einstellungen = std::make_unique<EinstellungsSpeicher>(m_tmp.filePath(QStringLiteral("start.ini")));
-        EinstellungsSpeicher::setzen(m_einstellungen.get());
+        m_k = std::make_unique<TestKontext>(m_tmp.filePath(QStringLiteral("app")),
+                                            m_tmp.filePath(QStringLiteral("einstellungen.ini")));
         // One main window for the whole class, with a lock of its own.
-        m_mdi = new frmMDI(
-            std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux"), m_tmp.filePath(QStringLiteral("lock"))));
+        m_mdi = new frmMDI(m_k->kontext, std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux"),
+                                                                         m_tmp.filePath(QStringLiteral("lock"))));
         QVERIFY(m_mdi->Anzeigen());
         QVERIFY(QTest::qWaitForWindowExposed(m_mdi));
     }
@@ -85,21 +79,19 @@ private Q_SLOTS:
     void cleanupTestCase() {
         m_mdi->close();
         delete m_mdi;
-        EinstellungsSpeicher::setzen(nullptr);
+        m_k.reset();
     }
 
+    // Every test starts from an empty settings store and no messages.
     void init() {
-        ++m_lauf;
-        m_einstellungen =
-            std::make_unique<EinstellungsSpeicher>(m_tmp.filePath(QStringLiteral("einstellungen%1.ini").arg(m_lauf)));
-        EinstellungsSpeicher::setzen(m_einstellungen.get());
-        m_meldungen.meldungen.clear();
-        m_oeffner.adressen.clear();
-        m_oeffner.ergebnis = true;
+        QFile::remove(m_k->kontext.einstellungen().dateipfad());
+        m_k->meldungen.meldungen.clear();
+        m_k->shell.adressen.clear();
+        m_k->shell.ergebnis = true;
     }
 
     void cleanup() {
-        if (QWidget* info = m_mdi->offenesFenster(QStringLiteral("Infoueber")))
+        if (QWidget* info = m_mdi->offenesFenster(Befehl::Infoueber))
             info->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -135,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(PixelZuTwips(dialog.width()), m_mdi->ScaleWidth());
         auto* box = new SevText(&dialog);
         box->SetFormat(10);
-        FormularEinrichten(&dialog);
+        FormularEinrichten(&dialog, m_mdi->Klientbereich());
         QCOMPARE(dialog.pos(), QPoint(TwipsZuPixel(-200), TwipsZuPixel(-300)));
         // The hint set-up ran as the last step.
         QCOMPARE(box->ButtonToolTip(), QStringLiteral("Datei auswählen"));
@@ -183,7 +175,7 @@ private Q_SLOTS:
             b->SetFormat(10);
             boxen << b;
         }
-        FormularEinrichten(&fenster);
+        FormularEinrichten(&fenster, m_mdi->Klientbereich());
         for (SevText* b : boxen)
             QCOMPARE(b->ButtonToolTip(), QStringLiteral("Datei auswählen"));
         boxen[0]->SetFormat(11);
@@ -292,17 +284,17 @@ private Q_SLOTS:
                            ? std::make_shared<QSignalSpy>(static_cast<SevText*>(w), &SevText::Clicked)
                            : nullptr);
 
-        const bool ergebnis = PflichtfelderPruefen(liste);
+        const bool ergebnis = PflichtfelderPruefen(m_k->meldungen, liste);
 
         QCOMPARE(ergebnis, leer > 0);
         if (leer > 0) {
-            QCOMPARE(m_meldungen.meldungen.size(), 1);
-            QCOMPARE(m_meldungen.meldungen[0].text, pflichtMeldung(leer));
-            QCOMPARE(m_meldungen.meldungen[0].icon(), vb::Critical);
-            QCOMPARE(m_meldungen.meldungen[0].buttons(), vb::OKOnly);
-            QCOMPARE(m_meldungen.meldungen[0].title, QStringLiteral("Tarvo Software Entwicklung"));
+            QCOMPARE(m_k->meldungen.meldungen.size(), 1);
+            QCOMPARE(m_k->meldungen.meldungen[0].text, pflichtMeldung(leer));
+            QCOMPARE(m_k->meldungen.meldungen[0].icon(), vb::Critical);
+            QCOMPARE(m_k->meldungen.meldungen[0].buttons(), vb::OKOnly);
+            QCOMPARE(m_k->meldungen.meldungen[0].title, QStringLiteral("Tarvo Software Entwicklung"));
         } else {
-            QVERIFY(m_meldungen.meldungen.isEmpty());
+            QVERIFY(m_k->meldungen.meldungen.isEmpty());
         }
         for (int i = 0; i < liste.size(); ++i) {
             QWidget* w = liste[i];
@@ -333,15 +325,15 @@ private Q_SLOTS:
         auto* a = new SevText(&fenster);
         auto* b = new SevText(&fenster);
         b->SetText(QStringLiteral("da"));
-        QVERIFY(PflichtfelderPruefen({a, b}));
+        QVERIFY(PflichtfelderPruefen(m_k->meldungen, {a, b}));
         QCOMPARE(a->BackColor(), uint(formular::MarkierFarbe));
         a->SetText(QStringLiteral("jetzt auch"));
         b->SetText(QString());
-        QVERIFY(PflichtfelderPruefen({a, b}));
+        QVERIFY(PflichtfelderPruefen(m_k->meldungen, {a, b}));
         QCOMPARE(a->BackColor(), uint(formular::NormalFarbe));
         QCOMPARE(b->BackColor(), uint(formular::MarkierFarbe));
-        QCOMPARE(m_meldungen.meldungen.size(), 2);
-        QCOMPARE(m_meldungen.meldungen[1].text, pflichtMeldung(1));
+        QCOMPARE(m_k->meldungen.meldungen.size(), 2);
+        QCOMPARE(m_k->meldungen.meldungen[1].text, pflichtMeldung(1));
     }
 
     // ------------------------------------------------------------ about window
@@ -388,11 +380,11 @@ private Q_SLOTS:
         info->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(offeneInfoFenster(), 0);
-        QVERIFY(!m_mdi->offenesFenster(QStringLiteral("Infoueber")));
+        QVERIFY(!m_mdi->offenesFenster(Befehl::Infoueber));
         frmAbout* neu = infoOeffnen();
         QVERIFY(neu);
         QCOMPARE(offeneInfoFenster(), 1);
-        QVERIFY(m_meldungen.meldungen.isEmpty());
+        QVERIFY(m_k->meldungen.meldungen.isEmpty());
     }
 
     void aboutLinkOpensWebsite_data() {
@@ -414,8 +406,8 @@ private Q_SLOTS:
         QFETCH(bool, browserOeffnet);
         QFETCH(QString, adresse);
         if (!einstellung.isNull())
-            m_einstellungen->SaveSetting(App, Abschnitt, QStringLiteral("Webseite"), einstellung);
-        m_oeffner.ergebnis = browserOeffnet;
+            m_k->setze(QStringLiteral("Webseite"), einstellung);
+        m_k->shell.ergebnis = browserOeffnet;
         frmAbout* info = infoOeffnen();
         QVERIFY(info);
         QVERIFY(QTest::qWaitForWindowExposed(info));
@@ -423,10 +415,10 @@ private Q_SLOTS:
         QVERIFY(link->isVisible());
         QVERIFY(link->isEnabled());
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-        QCOMPARE(m_oeffner.adressen, QList<QUrl>{QUrl(adresse)});
+        QCOMPARE(m_k->shell.adressen, QList<QUrl>{QUrl(adresse)});
         QVERIFY(info->isVisible());
-        QCOMPARE(m_mdi->offenesFenster(QStringLiteral("Infoueber")), info);
-        QVERIFY(m_meldungen.meldungen.isEmpty());
+        QCOMPARE(m_mdi->offenesFenster(Befehl::Infoueber), info);
+        QVERIFY(m_k->meldungen.meldungen.isEmpty());
     }
 };
 

@@ -16,6 +16,7 @@ class TstKonvertierung : public QObject {
     Q_OBJECT
 
 private:
+    Programmdatenbank m_banken;
     QTemporaryDir m_tmp;
     QString m_quelle;
     int m_nr = 0;
@@ -69,20 +70,20 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         ProgrammdatenbankMitBanken(
-            m_tmp.filePath(QStringLiteral("Daten.mdb")),
+            m_banken, m_tmp.filePath(QStringLiteral("Daten.mdb")),
             {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
              {QStringLiteral("10000000"), QStringLiteral("Bundesbank"), QStringLiteral("MARKDEF1100")},
              {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")},
              {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()}});
     }
-    void cleanupTestCase() { DatenbankSchliessen(); }
+    void cleanupTestCase() { m_banken.DatenbankSchliessen(); }
 
     void testModeWritesNothing() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"
                                                    "('10000000','1'),('38050000','12345');"));
         const auto vorher = lesen(pfad);
         Aufzeichnung ui;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), ui);
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(e.datensaetze, 3L);
         QCOMPARE(ui.zeilen.size(), 3);
@@ -104,7 +105,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.haken[3] = 0; // BIC not ticked
-        KonvertierungAusfuehren(auftrag(pfad), ui);
+        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
         const auto z = lesen(pfad);
         QCOMPARE(z[0], (QStringList{QStringLiteral("1"), QStringLiteral("37040044"), QStringLiteral("532013000"),
@@ -125,7 +126,7 @@ private Q_SLOTS:
                                                    "('37040044',''),('10000000','1');"));
         Aufzeichnung ui;
         ui.test = test;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), ui);
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.zeilen.size(), 3);
         QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], QString());
         QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], QString());
@@ -143,7 +144,7 @@ private Q_SLOTS:
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('99999999','1');"));
         Aufzeichnung ui;
         ui.test = 0;
-        KonvertierungAusfuehren(auftrag(pfad), ui);
+        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.zeilen[0].zellen[SpalteBankname], NE);
         QCOMPARE(ui.zeilen[0].zellen[SpalteBIC], NE);
         QCOMPARE(ui.zeilen[0].zellen[SpalteIBAN], IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10));
@@ -164,7 +165,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {abbrechen};
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), ui);
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.meldungen[0].text, Unbekannt);
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Exclamation);
         // Bank name and BIC come before the IBAN and are shown all the same.
@@ -195,7 +196,7 @@ private Q_SLOTS:
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044',NULL),"
                                                    "('12345678','1'),('10000000','1');"));
         Aufzeichnung ui;
-        KonvertierungAusfuehren(auftrag(pfad), ui);
+        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
                                                          "Datensatz 1\r\n")}));
@@ -206,7 +207,7 @@ private Q_SLOTS:
 
         Aufzeichnung ende;
         ende.antworten = {true};
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), ende);
+        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ende);
         QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
         QCOMPARE(ende.texte(), QStringList{NullFrage});
         QCOMPARE(ende.zeilen.size(), 1);
@@ -219,14 +220,14 @@ private Q_SLOTS:
                                                    "('10000000','1');"));
         Aufzeichnung ui;
         ui.test = 0;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), ui);
+        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{KeinKey});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
         QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
         QCOMPARE(ui.zeilen.size(), 1);
         // Testing a view works.
         Aufzeichnung test;
-        KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), test);
+        KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), m_banken, test);
         QCOMPARE(test.texte(), QStringList{TestOk});
         QCOMPARE(test.zeilen.size(), 2);
     }
@@ -242,7 +243,7 @@ private Q_SLOTS:
         QFETCH(QString, bericht);
         Aufzeichnung ui;
         ui.test = test;
-        KonvertierungAusfuehren(auftrag(kunden(QString())), ui);
+        KonvertierungAusfuehren(auftrag(kunden(QString())), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{bericht});
         QVERIFY(ui.zeilen.isEmpty());
     }
@@ -254,7 +255,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.haken[2] = ui.haken[3] = ui.haken[4] = 0;
-        KonvertierungAusfuehren(auftrag(pfad), ui);
+        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
         QCOMPARE(lesen(pfad), vorher);
     }
@@ -273,7 +274,7 @@ private Q_SLOTS:
         a.felder[4] = QStringLiteral("Bank name");
         Aufzeichnung ui;
         ui.test = 0;
-        KonvertierungAusfuehren(a, ui);
+        KonvertierungAusfuehren(a, m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
         QCOMPARE(ui.zeilen[0].zellen[SpalteBLZ], QStringLiteral("37040044"));
         QCOMPARE(ui.zeilen[0].zellen[SpalteKonto], QStringLiteral("532013000"));
@@ -287,14 +288,14 @@ private Q_SLOTS:
         KonvertierungsAuftrag a = auftrag(pfad);
         a.felder[1] = QStringLiteral("Kontonummer");
         Aufzeichnung ui;
-        KonvertierungAusfuehren(a, ui);
+        KonvertierungAusfuehren(a, m_banken, ui);
         // Asked for every record; going on leaves the account empty.
         QCOMPARE(ui.texte(), (QStringList{Unbekannt, Unbekannt,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
                                                          "Datensatz 1\r\nDatensatz 2\r\n")}));
 
         Aufzeichnung keine;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("GibtEsNicht")), keine);
+        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("GibtEsNicht")), m_banken, keine);
         QCOMPARE(keine.texte(), QStringList{Unbekannt});
         QVERIFY(e.quelleNichtGeoeffnet);
         QVERIFY(keine.zeilen.isEmpty());
@@ -307,7 +308,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {true};
-        KonvertierungAusfuehren(auftrag(pfad), ui);
+        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Unbekannt});
         QVERIFY(ui.zeilen[0].rot);
         QCOMPARE(lesen(pfad)[0][2], QStringLiteral("<Null>"));
@@ -324,7 +325,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {true};
-        KonvertierungAusfuehren(a, ui);
+        KonvertierungAusfuehren(a, m_banken, ui);
         const auto z = lesen(pfad);
         for (int i = 0; i < 7; ++i)
             QCOMPARE(z[i][3], IbanErzeugen(QStringLiteral("37040044"), QString::number(i + 1), 8, 10));

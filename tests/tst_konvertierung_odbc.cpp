@@ -20,6 +20,7 @@ class TstKonvertierungOdbc : public QObject {
     Q_OBJECT
 
 private:
+    Programmdatenbank m_banken;
     QTemporaryDir m_tmp;
     std::unique_ptr<PgDirekt> m_pg;
 
@@ -66,12 +67,12 @@ private Q_SLOTS:
         m_pg = std::make_unique<PgDirekt>();
         QVERIFY2(m_pg->ok(), qPrintable(m_pg->fehler));
         ProgrammdatenbankMitBanken(
-            m_tmp.filePath(QStringLiteral("Daten.mdb")),
+            m_banken, m_tmp.filePath(QStringLiteral("Daten.mdb")),
             {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
              {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln/Bonn Süd"), QStringLiteral("COLSDE33XXX")},
              {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()}});
     }
-    void cleanupTestCase() { DatenbankSchliessen(); }
+    void cleanupTestCase() { m_banken.DatenbankSchliessen(); }
 
     void testAndWriteMode_data() {
         QTest::addColumn<bool>("perConnect");
@@ -86,7 +87,7 @@ private Q_SLOTS:
         kunden(QStringLiteral("('37040044','532013000'),('37040044',''),('38050000','12345'),('99999999','1')"));
         Aufzeichnung ui;
         ui.test = test;
-        const auto e = KonvertierungAusfuehren(auftrag(perConnect ? connect() : dsn()), ui);
+        const auto e = KonvertierungAusfuehren(auftrag(perConnect ? connect() : dsn()), m_banken, ui);
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(ui.zeilen.size(), 4);
         QCOMPARE(ui.texte(),
@@ -121,7 +122,7 @@ private Q_SLOTS:
         kunden(QStringLiteral("('37040044','1'),('38050000','2')"));
         Aufzeichnung ui;
         ui.test = test;
-        KonvertierungAusfuehren(auftrag(dsn()), ui);
+        KonvertierungAusfuehren(auftrag(dsn()), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{bericht});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Information);
     }
@@ -137,7 +138,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {abbrechen};
-        const auto e = KonvertierungAusfuehren(auftrag(dsn()), ui);
+        const auto e = KonvertierungAusfuehren(auftrag(dsn()), m_banken, ui);
         QCOMPARE(ui.meldungen[0].text, Unbekannt);
         const QStringList iban = spalte(QStringLiteral("iban"));
         QCOMPARE(iban[0], QStringLiteral("DE89370400440532013000")); // saved before the question, and committed
@@ -157,7 +158,7 @@ private Q_SLOTS:
     void nullAccountAsks94() {
         kunden(QStringLiteral("('37040044',NULL),('12345678','1')"));
         Aufzeichnung ui;
-        KonvertierungAusfuehren(auftrag(dsn()), ui);
+        KonvertierungAusfuehren(auftrag(dsn()), m_banken, ui);
         QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
                                                          "Datensatz 1\r\n")}));
@@ -173,12 +174,12 @@ private Q_SLOTS:
         for (const QString& tabelle : {QStringLiteral("dbo.ohneschluessel"), QStringLiteral("dbo.kundensicht")}) {
             Aufzeichnung schreiben;
             schreiben.test = 0;
-            const auto e = KonvertierungAusfuehren(auftrag(dsn(), tabelle), schreiben);
+            const auto e = KonvertierungAusfuehren(auftrag(dsn(), tabelle), m_banken, schreiben);
             QCOMPARE(schreiben.texte(), QStringList{KeinKey});
             QCOMPARE(schreiben.meldungen[0].style, vb::OKOnly + vb::Exclamation);
             QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
             Aufzeichnung test;
-            KonvertierungAusfuehren(auftrag(dsn(), tabelle), test);
+            KonvertierungAusfuehren(auftrag(dsn(), tabelle), m_banken, test);
             QCOMPARE(test.texte(), QStringList{TestOk});
         }
         QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM ohneschluessel WHERE iban IS NOT NULL")),
@@ -201,7 +202,7 @@ private Q_SLOTS:
         a.felder[4] = QStringLiteral("Bank name");
         Aufzeichnung ui;
         ui.test = 0;
-        KonvertierungAusfuehren(a, ui);
+        KonvertierungAusfuehren(a, m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
         QCOMPARE(m_pg->wert(QStringLiteral("SELECT \"IBAN;DROP TABLE kunden\" || '|' || \"BIC'\" || '|' || \"Bank name\" "
                                            "FROM %1")
@@ -273,7 +274,7 @@ private Q_SLOTS:
         a.stapelGroesse = 7;
         Aufzeichnung ui;
         ui.test = 0;
-        KonvertierungAusfuehren(a, ui);
+        KonvertierungAusfuehren(a, m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(25)});
         QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden WHERE iban LIKE 'DE%' AND bic = 'COBADEFFXXX'")),
                  QStringLiteral("25"));

@@ -6,7 +6,7 @@
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/os/anwendungsordner.h"
+#include "testkontext.h"
 #include "platform/settings/einstellungen.h"
 
 #include <QDir>
@@ -40,14 +40,22 @@ private:
     QTemporaryDir m_dir;
     int m_nr = 0;
     QString m_app;
-    std::unique_ptr<EinstellungsSpeicher> m_einstellungen;
-    ScriptedMessageBox m_meldungen;
+    std::unique_ptr<TestKontext> m_k;
+
+    Programmdatenbank& programmdb() { return m_k->kontext.programmdatenbank(); }
+    bool DatenbankOeffnen() { return m_k->kontext.DatenbankOeffnen(); }
+    void DatenbankSchliessen() {
+        if (m_k)
+            m_k->kontext.DatenbankSchliessen();
+    }
+    bool DatenbankOffen() const { return m_k->kontext.programmdatenbank().offen(); }
+    QString ProgrammDatenbankPfad() const { return ::ProgrammDatenbankPfad(m_app); }
 
     QString dbOrdner() const { return m_app + u"/DB"_s; }
 
     // Adds bank rows given as "BLZ;Merkmal;Name;BIC"; an empty field is stored as Null.
-    static void bankenEintragen(const QStringList& zeilen) {
-        auto rs = dbDaten->OpenRecordset(u"BLZ"_s, dao::dbOpenDynaset);
+    void bankenEintragen(const QStringList& zeilen) {
+        auto rs = programmdb().db().OpenRecordset(u"BLZ"_s, dao::dbOpenDynaset);
         for (const QString& z : zeilen) {
             const QStringList f = z.split(QLatin1Char(';'));
             rs->AddNew();
@@ -58,8 +66,8 @@ private:
         }
     }
 
-    static QStringList bankNameBIC(const QString& blz) {
-        auto q = dbDaten->QueryDefs(u"qryprmBankNameBICFuellen"_s);
+    QStringList bankNameBIC(const QString& blz) {
+        auto q = programmdb().db().QueryDefs(u"qryprmBankNameBICFuellen"_s);
         q->SetParameter(u"prmBLZ"_s, blz);
         auto rs = q->OpenRecordset(dao::dbOpenSnapshot);
         return zeilenAlsText(*rs);
@@ -69,51 +77,38 @@ private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        MessageBoxServiceSetzen(&m_meldungen);
-    }
-    void cleanupTestCase() {
-        DatenbankSchliessen();
-        MessageBoxServiceSetzen(nullptr);
-        EinstellungsSpeicher::setzen(nullptr);
     }
     // Every test gets an application folder and a settings store of its own.
     void init() {
-        DatenbankSchliessen();
-        m_meldungen.meldungen.clear();
         m_app = m_dir.filePath(u"app%1"_s.arg(++m_nr));
         QVERIFY(QDir().mkpath(m_app));
-        AnwendungsordnerSetzen(m_app);
-        m_einstellungen = std::make_unique<EinstellungsSpeicher>(m_dir.filePath(u"einstellungen%1.ini"_s.arg(m_nr)));
-        EinstellungsSpeicher::setzen(m_einstellungen.get());
+        m_k = std::make_unique<TestKontext>(m_app, m_dir.filePath(u"einstellungen%1.ini"_s.arg(m_nr)));
     }
-    void cleanup() {
-        DatenbankSchliessen();
-        EinstellungsSpeicher::setzen(nullptr);
-    }
+    void cleanup() { m_k.reset(); }
 
     void oeffnenUndSchliessen() {
         QCOMPARE(ProgrammDatenbankPfad(), m_app + u"/DB/Daten.mdb"_s);
         ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(), StandardDatenbankPasswort());
-        QVERIFY(!DatenbankOffen);
+        QVERIFY(!DatenbankOffen());
 
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
-        QVERIFY(dbDaten);
-        QVERIFY(dbDaten->IsOpen());
-        QVERIFY(dbDaten->TableDefs().contains(u"BLZ"_s));
-        QCOMPARE(m_meldungen.meldungen.size(), 0);
+        QVERIFY(DatenbankOffen());
+        QVERIFY(programmdb().offen());
+        QVERIFY(programmdb().db().IsOpen());
+        QVERIFY(programmdb().db().TableDefs().contains(u"BLZ"_s));
+        QCOMPARE(m_k->meldungen.meldungen.size(), 0);
 
         DatenbankSchliessen();
-        QVERIFY(!DatenbankOffen);
-        QVERIFY(!dbDaten);
+        QVERIFY(!DatenbankOffen());
+        QVERIFY(!programmdb().offen());
         DatenbankSchliessen(); // closing twice does nothing
-        QVERIFY(!DatenbankOffen);
-        QCOMPARE(m_meldungen.meldungen.size(), 0);
+        QVERIFY(!DatenbankOffen());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 0);
 
         // Closed for real: the next open works again.
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
-        QCOMPARE(m_meldungen.meldungen.size(), 0);
+        QVERIFY(DatenbankOffen());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 0);
     }
 
     // Whatever keeps the file from opening: one message, and the program goes on without its database.
@@ -155,24 +150,21 @@ private Q_SLOTS:
             dao::sqlite::schemaAusfuehren(*db, u"CREATE TABLE BLZ (BLZ TEXT, Name TEXT, BIC TEXT);"_s);
         } else if (fall == u"einstellung"_s) {
             ProgrammDatenbankAnlegen(pfad, StandardDatenbankPasswort());
-            SaveSetting(konst::ProgrammTitel, konst::EinstellungenAbschnitt, konst::DatenbankPasswortSchluessel,
-                        u"vergessen"_s);
+            m_k->kontext.einstellungen().schreiben(einstellung::DatenbankPasswort, u"vergessen"_s);
         }
 
-        DatenbankOeffnen();
-        QVERIFY(!DatenbankOffen);
-        QVERIFY(!dbDaten);
-        QCOMPARE(m_meldungen.meldungen.size(), 1);
-        const auto& m = m_meldungen.meldungen.first();
-        QCOMPARE(m.text, OeffnenFehlgeschlagen);
-        QCOMPARE(m.icon(), vb::Critical);
-        QCOMPARE(m.buttons(), vb::OKOnly);
-        QCOMPARE(m.title, u"Tarvo Software Entwicklung"_s);
+        // The open reports the failure; the start routine tells the user
+        // (its message is checked with the main window), the database layer shows nothing.
+        QVERIFY(!DatenbankOeffnen());
+        QVERIFY(!DatenbankOffen());
+        QVERIFY(!programmdb().offen());
+        QCOMPARE(DatenbankFehlerMeldung(), OeffnenFehlgeschlagen);
+        QCOMPARE(m_k->meldungen.meldungen.size(), 0);
 
         // Closing after a failed open touches nothing and says nothing.
         DatenbankSchliessen();
-        QVERIFY(!DatenbankOffen);
-        QCOMPARE(m_meldungen.meldungen.size(), 1);
+        QVERIFY(!DatenbankOffen());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 0);
         // A failed open leaves no file behind.
         if (fall == u"ordner"_s || fall == u"datei"_s)
             QVERIFY(!QFile::exists(pfad));
@@ -181,10 +173,11 @@ private Q_SLOTS:
     // A password the user set replaces the built-in one.
     void passwortAusEinstellung() {
         ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(), u"Mein Kennwort"_s);
-        SaveSetting(konst::ProgrammTitel, u"SETTINGS"_s, u"datenbankpasswort"_s, u"Mein Kennwort"_s);
+        m_k->kontext.einstellungen().SaveSetting(konst::ProgrammTitel, u"SETTINGS"_s, u"datenbankpasswort"_s,
+                                                 u"Mein Kennwort"_s);
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
-        QCOMPARE(m_meldungen.meldungen.size(), 0);
+        QVERIFY(DatenbankOffen());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 0);
     }
 
     void anlegen() {
@@ -198,9 +191,9 @@ private Q_SLOTS:
             QVERIFY(!roh.contains("qryprmBankNameBICFuellen"));
         }
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
+        QVERIFY(DatenbankOffen());
         {
-            auto rs = dbDaten->OpenRecordset(u"BLZ"_s, dao::dbOpenDynaset);
+            auto rs = programmdb().db().OpenRecordset(u"BLZ"_s, dao::dbOpenDynaset);
             QVERIFY(rs->RecordCount() < 1);
             QStringList spalten;
             for (int i = 0; i < rs->FieldCount(); ++i)
@@ -211,16 +204,16 @@ private Q_SLOTS:
             QCOMPARE(spalten.indexOf(u"Name"_s), 2);
             QCOMPARE(spalten.indexOf(u"BIC"_s), 7);
         }
-        QVERIFY(dbDaten->QueryDefs(u"qryprmBankNameBICFuellen"_s));
-        QVERIFY(dbDaten->QueryDefs(u"qryBLZDeleteForUpdate"_s));
+        QVERIFY(programmdb().db().QueryDefs(u"qryprmBankNameBICFuellen"_s));
+        QVERIFY(programmdb().db().QueryDefs(u"qryBLZDeleteForUpdate"_s));
         bankenEintragen({u"10000000;1;Bundesbank;MARKDEF1100"_s});
         DatenbankSchliessen();
 
         // Building again replaces the file: no bank rows left.
         ProgrammDatenbankAnlegen(pfad, StandardDatenbankPasswort());
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
-        QVERIFY(dbDaten->OpenRecordset(u"BLZ"_s, dao::dbOpenSnapshot)->Eof());
+        QVERIFY(DatenbankOffen());
+        QVERIFY(programmdb().db().OpenRecordset(u"BLZ"_s, dao::dbOpenSnapshot)->Eof());
     }
 
     // The lookup gives every row of the bank code, the main record (Merkmal 1) first.
@@ -255,12 +248,12 @@ private Q_SLOTS:
         QFETCH(QStringList, erwartet);
         ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(), StandardDatenbankPasswort());
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
+        QVERIFY(DatenbankOffen());
         bankenEintragen(banken);
 
         QStringList gelesen;
         {
-            auto q = dbDaten->QueryDefs(u"qryprmBankNameBICFuellen"_s);
+            auto q = programmdb().db().QueryDefs(u"qryprmBankNameBICFuellen"_s);
             q->SetParameter(u"prmBLZ"_s, blz);
             auto rs = q->OpenRecordset(dao::dbOpenSnapshot);
             QCOMPARE(rs->FieldCount(), 2);
@@ -279,17 +272,17 @@ private Q_SLOTS:
     void blzDeleteForUpdate() {
         ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(), StandardDatenbankPasswort());
         DatenbankOeffnen();
-        QVERIFY(DatenbankOffen);
+        QVERIFY(DatenbankOffen());
         bankenEintragen(
             {u"10000000;1;Bundesbank;MARKDEF1100"_s, u"30000000;2;Filiale;"_s, u"30000000;1;Hauptbank;HAUPDEFFXXX"_s});
-        const QStringList tabellen = dbDaten->TableDefs();
+        const QStringList tabellen = programmdb().db().TableDefs();
 
-        dbDaten->QueryDefs(u"qryBLZDeleteForUpdate"_s)->Execute(dao::dbFailOnError);
-        QVERIFY(dbDaten->OpenRecordset(u"BLZ"_s, dao::dbOpenSnapshot)->RecordCount() < 1);
+        programmdb().db().QueryDefs(u"qryBLZDeleteForUpdate"_s)->Execute(dao::dbFailOnError);
+        QVERIFY(programmdb().db().OpenRecordset(u"BLZ"_s, dao::dbOpenSnapshot)->RecordCount() < 1);
         // Everything else stays: the tables, both queries, and the table takes new rows.
-        QCOMPARE(dbDaten->TableDefs(), tabellen);
+        QCOMPARE(programmdb().db().TableDefs(), tabellen);
         QCOMPARE(bankNameBIC(u"30000000"_s), QStringList());
-        dbDaten->QueryDefs(u"qryBLZDeleteForUpdate"_s)->Execute(dao::dbFailOnError); // on an empty table too
+        programmdb().db().QueryDefs(u"qryBLZDeleteForUpdate"_s)->Execute(dao::dbFailOnError); // on an empty table too
         bankenEintragen({u"50000000;1;Neue Bank;NEUEDEFFXXX"_s});
         QCOMPARE(bankNameBIC(u"50000000"_s), QStringList{u"Neue Bank|NEUEDEFFXXX"_s});
 

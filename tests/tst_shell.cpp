@@ -3,17 +3,21 @@
 #include "forms/frmbackground.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/os/anwendungsordner.h"
 #include "platform/os/benutzer.h"
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 #include "platform/os/einzelinstanz.h"
 #include "platform/ribbon/acpribbon.h"
 #include "platform/settings/einstellungen.h"
 #include "shell/frmmdi.h"
 #include "shell/modstart.h"
-#include "shell/moduserermitteln.h"
+#include "app/moduserermitteln.h"
+#include "platform/widgets/shelloeffnen.h"
+#include "platform/widgets/statuspanel.h"
+#include "testkontext.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +30,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+// Receives the addresses QDesktopServices would hand to the desktop.
+class UrlEmpfaenger : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> adressen;
+public Q_SLOTS:
+    void oeffnen(const QUrl& url) { adressen.append(url); }
+};
 
 namespace {
 const QString DbMeldung =
@@ -41,17 +54,24 @@ private:
     QTemporaryDir m_tmp;
     QString m_appDir;
     QString m_lockDir;
-    std::unique_ptr<EinstellungsSpeicher> m_einstellungen;
-    ScriptedMessageBox m_meldungen;
-    std::unique_ptr<MessageBoxServiceScope> m_scope;
+    std::unique_ptr<TestKontext> m_k;
     int m_lauf = 0;
+    QHash<QString, QByteArray> m_xdgVorher;
 
-    QString einstellungsDatei() const { return m_einstellungen->dateipfad(); }
+    QString einstellungsDatei() const { return m_k->kontext.einstellungen().dateipfad(); }
+    bool datenbankOffen() const { return m_k->kontext.programmdatenbank().offen(); }
+    QList<ScriptedMessageBox::Meldung>& meldungen() { return m_k->meldungen.meldungen; }
 
     // A fresh main window through the start routine, with its own lock folder.
     frmMDI* starten() {
         auto instanz = std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux"), m_lockDir);
-        return Starten(std::move(instanz));
+        return Starten(m_k->kontext, std::move(instanz));
+    }
+
+    // Runs a command the way the command bar does, and lets it finish.
+    static void ausfuehren(frmMDI* mdi, Befehl befehl) {
+        mdi->aktion(befehl)->trigger();
+        QCoreApplication::processEvents();
     }
 
     void schliessen(frmMDI* mdi) {
@@ -59,7 +79,7 @@ private:
         delete mdi;
     }
 
-    void setze(const QString& key, const QString& wert) { m_einstellungen->SaveSetting(App, Abschnitt, key, wert); }
+    void setze(const QString& key, const QString& wert) { m_k->setze(key, wert); }
 
     void schreibeAusfuehrbar(const QString& pfad, const QByteArray& inhalt) {
         QFile f(pfad);
@@ -75,46 +95,56 @@ private Q_SLOTS:
         m_appDir = m_tmp.filePath(QStringLiteral("Programm Ordner"));
         QDir().mkpath(m_appDir);
         ProgrammDatenbankAnlegen(m_appDir + QStringLiteral("/DB/Daten.mdb"), StandardDatenbankPasswort());
-        AnwendungsordnerSetzen(m_appDir);
-        m_scope = std::make_unique<MessageBoxServiceScope>(&m_meldungen);
     }
 
+    // Every test: a context of its own (settings file, messages, names), its
+    // own lock, the program database in place and no manual.
     void init() {
         ++m_lauf;
-        m_einstellungen = std::make_unique<EinstellungsSpeicher>(
-            m_tmp.filePath(QStringLiteral("einstellungen%1.ini").arg(m_lauf)));
-        EinstellungsSpeicher::setzen(m_einstellungen.get());
+        m_k = std::make_unique<TestKontext>(m_appDir, m_tmp.filePath(QStringLiteral("einstellungen%1.ini").arg(m_lauf)),
+                                            QStringLiteral("Tester"), QStringLiteral("TESTPC"));
         m_lockDir = m_tmp.filePath(QStringLiteral("lock%1").arg(m_lauf));
-        m_meldungen.meldungen.clear();
         QDir(m_appDir + QStringLiteral("/Hilfe")).removeRecursively();
+        const QString db = m_appDir + QStringLiteral("/DB");
+        if (QDir(m_tmp.filePath(QStringLiteral("DB-sicherung"))).exists()) {
+            QDir(db).removeRecursively();
+            QDir().rename(m_tmp.filePath(QStringLiteral("DB-sicherung")), db);
+        }
+        if (!QFile::exists(db + QStringLiteral("/Daten.mdb")))
+            ProgrammDatenbankAnlegen(db + QStringLiteral("/Daten.mdb"), StandardDatenbankPasswort());
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+            m_xdgVorher[QString::fromLatin1(v)] = qgetenv(v);
     }
 
     void cleanup() {
-        DatenbankSchliessen();
-        EinstellungsSpeicher::setzen(nullptr);
-        // Keep the program database in place for the next test.
-        if (!QFile::exists(m_appDir + QStringLiteral("/DB/Daten.mdb")))
-            ProgrammDatenbankAnlegen(m_appDir + QStringLiteral("/DB/Daten.mdb"), StandardDatenbankPasswort());
+        m_k.reset();
+        for (auto it = m_xdgVorher.cbegin(); it != m_xdgVorher.cend(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().toLatin1().constData());
+            else
+                qputenv(it.key().toLatin1().constData(), it.value());
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void startWithDatabaseFillsStatusBar() {
         frmMDI* mdi = starten();
         QVERIFY(mdi);
         QVERIFY(mdi->isVisible());
-        QVERIFY(m_meldungen.meldungen.isEmpty());
-        QVERIFY(DatenbankOffen);
+        QVERIFY(meldungen().isEmpty());
+        QVERIFY(datenbankOffen());
         QCOMPARE(mdi->windowTitle(), QStringLiteral("Tarvo SEPA-Kontoflux"));
         QCOMPARE(mdi->Panel(1)->text(), QStringLiteral("Status: Programm geladen, Datenbank vorhanden und geöffnet!"));
         QCOMPARE(mdi->Panel(2)->text(), QStringLiteral("User:"));
         QCOMPARE(mdi->Panel(2)->toolTip(), QStringLiteral("User:"));
-        QCOMPARE(mdi->Panel(3)->text(), strAnwender.trimmed());
+        QCOMPARE(mdi->Panel(3)->text(), m_k->kontext.anwender().trimmed());
         QCOMPARE(mdi->Panel(4)->text(), QStringLiteral("Computer:"));
-        QCOMPARE(mdi->Panel(5)->text(), strComputer.trimmed());
+        QCOMPARE(mdi->Panel(5)->text(), m_k->kontext.computer().trimmed());
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(mdi->Panel(6)->text()).hasMatch());
         QCOMPARE(mdi->Panel(7)->text(), QLocale(QLocale::German).toString(QDate::currentDate(), QStringLiteral("dd.MM.yyyy")));
         QVERIFY(mdi->Hintergrund()->isVisible());
         schliessen(mdi);
-        QVERIFY(!DatenbankOffen);
+        QVERIFY(!datenbankOffen());
     }
 
     void startWithoutDatabase_data() {
@@ -140,14 +170,14 @@ private Q_SLOTS:
         frmMDI* mdi = starten();
         QVERIFY(mdi);
         QVERIFY(mdi->isVisible());
-        QCOMPARE(m_meldungen.meldungen.size(), 1);
-        QCOMPARE(m_meldungen.meldungen[0].text, DbMeldung);
-        QCOMPARE(m_meldungen.meldungen[0].icon(), vb::Critical);
-        QCOMPARE(m_meldungen.meldungen[0].title, QStringLiteral("Tarvo Software Entwicklung"));
-        QVERIFY(!DatenbankOffen);
+        QCOMPARE(meldungen().size(), 1);
+        QCOMPARE(meldungen()[0].text, DbMeldung);
+        QCOMPARE(meldungen()[0].icon(), vb::Critical);
+        QCOMPARE(meldungen()[0].title, QStringLiteral("Tarvo Software Entwicklung"));
+        QVERIFY(!datenbankOffen());
         QCOMPARE(mdi->Panel(1)->text(), QStringLiteral("Status: Programm geladen, keine Datenbank gefunden!"));
         schliessen(mdi);
-        QCOMPARE(m_meldungen.meldungen.size(), 1);
+        QCOMPARE(meldungen().size(), 1);
         QVERIFY(QFile::exists(einstellungsDatei()));
         if (fall != QLatin1String("passwort")) {
             QDir(db).removeRecursively();
@@ -165,14 +195,13 @@ private Q_SLOTS:
         QDir(db).removeRecursively();
         QVERIFY(QDir().rename(db + QStringLiteral("-weg"), db));
         QVERIFY(!mdi);
-        QCOMPARE(m_meldungen.meldungen.size(), 2);
-        QCOMPARE(m_meldungen.meldungen[0].text, DbMeldung);
-        QCOMPARE(m_meldungen.meldungen[1].text, QStringLiteral("Das Programm wurde bereits geladen!"));
-        QCOMPARE(m_meldungen.meldungen[1].title, QStringLiteral("Startvorgang"));
-        QCOMPARE(m_meldungen.meldungen[1].icon(), vb::Information);
-        QCOMPARE(m_meldungen.meldungen[1].buttons(), vb::OKOnly);
+        QCOMPARE(meldungen().size(), 2);
+        QCOMPARE(meldungen()[0].text, DbMeldung);
+        QCOMPARE(meldungen()[1].text, QStringLiteral("Das Programm wurde bereits geladen!"));
+        QCOMPARE(meldungen()[1].title, QStringLiteral("Startvorgang"));
+        QCOMPARE(meldungen()[1].icon(), vb::Information);
+        QCOMPARE(meldungen()[1].buttons(), vb::OKOnly);
         QVERIFY(!QFile::exists(einstellungsDatei()));
-        QVERIFY(!frmMDI::instanz());
     }
 
     void singleInstanceLockIsPerHolder() {
@@ -270,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(b->isVisible());
         QVERIFY(b->isEnabled());
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(r->Theme(), thema);
+        QTRY_COMPARE(r->Theme(), thema);
         const QColor farbe = FarbeAusZahl(r->BackColor());
         QCOMPARE(mdi->Klientbereich()->palette().color(QPalette::Window), farbe);
         QCOMPARE(mdi->Hintergrund()->hintergrundFarbe(), farbe);
@@ -325,7 +354,7 @@ private Q_SLOTS:
         for (const Erwartet& e : knoepfe) {
             QToolButton* b = r->button(QString::fromUtf8(e.id));
             QVERIFY2(b, e.id);
-            QCOMPARE(b->text(), e.caption);
+            QCOMPARE(QString(b->text()).remove(QLatin1Char('&')), e.caption); // "&" marks the mnemonic
             QCOMPARE(b->toolTip(), e.tip);
             QCOMPARE(b->accessibleName(), e.caption);
             QVERIFY2(!b->icon().isNull(), e.id);
@@ -337,7 +366,7 @@ private Q_SLOTS:
         frmMDI* mdi = starten();
         QVERIFY(mdi);
         int gebaut = 0;
-        mdi->fensterRegistrieren(QStringLiteral("Accounts Konvertieren"), [&gebaut] {
+        mdi->fensterRegistrieren(Befehl::AccountsKonvertieren, [&gebaut] {
             ++gebaut;
             auto* w = new QWidget;
             w->setObjectName(QStringLiteral("frmAccount"));
@@ -347,24 +376,24 @@ private Q_SLOTS:
         QVERIFY(b && b->isVisible());
         QTest::mouseClick(b, Qt::LeftButton);
         QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE(gebaut, 1);
+        QCoreApplication::processEvents();
         QCOMPARE(gebaut, 1);
-        QWidget* fenster = mdi->offenesFenster(QStringLiteral("Accounts Konvertieren"));
+        QWidget* fenster = mdi->offenesFenster(Befehl::AccountsKonvertieren);
         QVERIFY(fenster && fenster->isVisible());
         // Once closed, the next command builds a new one.
         fenster->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!mdi->offenesFenster(QStringLiteral("Accounts Konvertieren")));
-        mdi->ButtonClick(QStringLiteral("Accounts Konvertieren"), QString());
+        QVERIFY(!mdi->offenesFenster(Befehl::AccountsKonvertieren));
+        ausfuehren(mdi, Befehl::AccountsKonvertieren);
         QCOMPARE(gebaut, 2);
-        // Keys are compared exactly; an unknown key does nothing.
-        const int themaVorher = mdi->ACPRibbon1()->Theme();
-        mdi->ButtonClick(QStringLiteral("blau"), QStringLiteral("Blau"));
-        mdi->ButtonClick(QStringLiteral("Gibt es nicht"), QString());
-        QCOMPARE(mdi->ACPRibbon1()->Theme(), themaVorher);
-        QVERIFY(m_meldungen.meldungen.isEmpty());
+        // A command without a window yet does nothing.
+        ausfuehren(mdi, Befehl::Update);
+        QVERIFY(!mdi->offenesFenster(Befehl::Update));
+        QVERIFY(meldungen().isEmpty());
         QVERIFY(mdi->isVisible());
         // Silber has no button but is dispatched like the others.
-        mdi->ButtonClick(QStringLiteral("Silber"), QString());
+        ausfuehren(mdi, Befehl::Silber);
         QCOMPARE(mdi->ACPRibbon1()->Theme(), 2);
         schliessen(mdi);
     }
@@ -376,20 +405,20 @@ private Q_SLOTS:
         QToolButton* b = mdi->ACPRibbon1()->button(QStringLiteral("Beenden"));
         QVERIFY(b && b->isVisible());
         QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(!mdi->isVisible());
-        QVERIFY(!DatenbankOffen);
-        QCOMPARE(m_einstellungen->GetSetting(App, Abschnitt, QStringLiteral("Ribbon")), QStringLiteral("0"));
+        QTRY_VERIFY(!mdi->isVisible());
+        QVERIFY(!datenbankOffen());
+        QCOMPARE(m_k->kontext.einstellungen().GetSetting(App, Abschnitt, QStringLiteral("Ribbon")), QStringLiteral("0"));
         delete mdi;
     }
 
     void manualMissingShowsMessage() {
         frmMDI* mdi = starten();
         QVERIFY(mdi);
-        mdi->ButtonClick(QStringLiteral("Hilfe"), QStringLiteral("Hilfe"));
-        QCOMPARE(m_meldungen.meldungen.size(), 1);
-        QCOMPARE(m_meldungen.meldungen[0].text, QStringLiteral("Handbuch wurde im Verzeichnis .\\Hilfe nicht gefunden!"));
-        QCOMPARE(m_meldungen.meldungen[0].icon(), vb::Information);
-        QCOMPARE(m_meldungen.meldungen[0].title, QStringLiteral("Tarvo Software Entwicklung"));
+        ausfuehren(mdi, Befehl::Hilfe);
+        QCOMPARE(meldungen().size(), 1);
+        QCOMPARE(meldungen()[0].text, QStringLiteral("Handbuch wurde im Verzeichnis .\\Hilfe nicht gefunden!"));
+        QCOMPARE(meldungen()[0].icon(), vb::Information);
+        QCOMPARE(meldungen()[0].title, QStringLiteral("Tarvo Software Entwicklung"));
         schliessen(mdi);
     }
 
@@ -432,25 +461,42 @@ private Q_SLOTS:
 
         frmMDI* mdi = starten();
         QVERIFY(mdi);
-        mdi->ButtonClick(QStringLiteral("Hilfe"), QStringLiteral("Hilfe"));
+        ausfuehren(mdi, Befehl::Hilfe);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(protokoll), 10000);
         QFile p(protokoll);
         QTRY_VERIFY_WITH_TIMEOUT(p.size() > 0, 5000);
         QVERIFY(p.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(p.readAll()).trimmed(), handbuch);
-        QVERIFY(m_meldungen.meldungen.isEmpty());
+        QVERIFY(meldungen().isEmpty());
 
-        // Without any associated program the user is told so.
+        QVERIFY(m_k->shell.adressen.isEmpty());
+
+        // What the association files do not name, the desktop's own opener gets.
         QFile::remove(xdg + QStringLiteral("/config/mimeapps.list"));
         QFile::remove(xdg + QStringLiteral("/data/applications/testbetrachter.desktop"));
         QCOMPARE(frmMDI::ZugeordnetesProgramm(handbuch), QString());
-        mdi->ButtonClick(QStringLiteral("Hilfe"), QStringLiteral("Hilfe"));
-        QCOMPARE(m_meldungen.meldungen.size(), 1);
-        QVERIFY(m_meldungen.meldungen[0].text.startsWith(QStringLiteral("Für PDF-Dokumente ist")));
-        QCOMPARE(m_meldungen.meldungen[0].icon(), vb::Exclamation);
+        ausfuehren(mdi, Befehl::Hilfe);
+        QCOMPARE(m_k->shell.adressen, QList<QUrl>{QUrl::fromLocalFile(handbuch)});
+        QVERIFY(meldungen().isEmpty());
+
+        // When nothing on the desktop opens it either, the user is told so.
+        m_k->shell.ergebnis = false;
+        ausfuehren(mdi, Befehl::Hilfe);
+        QCOMPARE(meldungen().size(), 1);
+        QVERIFY(meldungen()[0].text.startsWith(QStringLiteral("Für PDF-Dokumente ist")));
+        QCOMPARE(meldungen()[0].icon(), vb::Exclamation);
         schliessen(mdi);
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
-            qunsetenv(v);
+    }
+
+    // The program's opener is the desktop's: QDesktopServices, which follows xdg-open.
+    void desktopOpenerUsesDesktopServices() {
+        UrlEmpfaenger empfaenger;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &empfaenger, "oeffnen");
+        DesktopShellOeffner oeffner;
+        const QUrl pdf = QUrl::fromLocalFile(m_tmp.filePath(QStringLiteral("handbuch.pdf")));
+        QVERIFY(oeffner.oeffnen(pdf));
+        QCOMPARE(empfaenger.adressen, QList<QUrl>{pdf});
+        QVERIFY(!oeffner.oeffnen(QUrl()));
     }
 
     void backgroundFollowsClientArea() {
@@ -500,12 +546,15 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KONTOFLUX_APP_DIR "/kontoflux"), {});
         QVERIFY(p.waitForStarted());
-        // It must come up and stay up (a start-up crash or a hidden dialog would end or block it).
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home + QStringLiteral("/run/kontoflux.lock")), 15000);
-        QVERIFY(!p.waitForFinished(1500));
+        // It comes up (its lock appears once the main window loads) and is
+        // still running then; it ends only because it is told to.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home + QStringLiteral("/run/kontoflux.lock")) ||
+                                     p.state() != QProcess::Running,
+                                 15000);
         QCOMPARE(p.state(), QProcess::Running);
         p.terminate();
-        p.waitForFinished(5000);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal, not by an error of its own
     }
 };
 

@@ -1,11 +1,11 @@
 // The stand-in control pack: the behaviours the windows rely on.
-#include "platform/controls/dateiauswahl.h"
+#include "platform/msgbox/dateiauswahl.h"
 #include "platform/controls/sevcommand.h"
 #include "platform/controls/sevfortschritt.h"
 #include "platform/controls/sevlabel.h"
 #include "platform/controls/sevrahmen.h"
 #include "platform/controls/sevtext.h"
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -24,7 +24,6 @@ class TstSteuerelemente : public QObject {
 private:
     std::unique_ptr<QWidget> m_fenster;
     ScriptedDateiAuswahl m_auswahl;
-    std::unique_ptr<DateiAuswahlScope> m_scope;
 
     // A fresh, shown and active window for each test.
     QWidget* fenster() { return m_fenster.get(); }
@@ -44,7 +43,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_scope = std::make_unique<DateiAuswahlScope>(&m_auswahl); }
 
     void init() {
         m_auswahl.aufrufe.clear();
@@ -173,6 +171,7 @@ private Q_SLOTS:
         QFETCH(int, picked);
         QFETCH(bool, listeOffen);
         SevText* t = textfeld();
+        t->setDateiAuswahl(&m_auswahl);
         t->SetFormat(format);
         t->SetListStyle(listStyle);
         t->SetShowButton(true);

@@ -3,6 +3,7 @@
 // all as one PNG picture (path as the first argument). For looking at the
 // controls after a change:
 //   xvfb-run -a -s '-screen 0 1280x900x24' build/tools/kontoflux-galerie galerie.png
+#include "app/anwendungskontext.h"
 #include "forms/frmabout.h"
 #include "forms/modfunktion.h"
 #include "platform/controls/sevcommand.h"
@@ -10,9 +11,10 @@
 #include "platform/controls/sevlabel.h"
 #include "platform/controls/sevrahmen.h"
 #include "platform/controls/sevtext.h"
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -299,7 +301,10 @@ int main(int argc, char** argv) {
     odbc->ListeSchliessen();
 
     // The about window.
-    frmAbout about;
+    QTemporaryDir ordner;
+    AnwendungsKontext kontext(ordner.path(), ordner.filePath(QStringLiteral("einstellungen.ini")), QString(),
+                              QString(), AnwendungsKontext::Dienste());
+    frmAbout about(kontext);
     about.show();
     warten(200);
     const QImage info = about.grab().toImage();

@@ -19,15 +19,15 @@
 // marker in the source.
 //
 // --bilder writes the screenshots as PNG files as well, for a look at them.
+#include "app/anwendungskontext.h"
 #include "bankdata/moddatensystem.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/os/anwendungsordner.h"
 #include "platform/os/einzelinstanz.h"
 #include "platform/ribbon/acpribbon.h"
 #include "platform/settings/einstellungen.h"
 #include "shell/frmmdi.h"
-#include "shell/moduserermitteln.h"
+#include "shell/modstart.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -88,10 +88,9 @@ void warten(int ms) {
 class Programm {
 public:
     explicit Programm(const QString& ordner)
-        : m_ordner(ordner), m_einstellungen(ordner + QStringLiteral("/einstellungen.ini")) {
-        EinstellungsSpeicher::setzen(&m_einstellungen);
-        AnwendungsordnerSetzen(ordner + QStringLiteral("/app"));
-        ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(), StandardDatenbankPasswort());
+        : m_ordner(ordner), m_kontext(ordner + QStringLiteral("/app"), ordner + QStringLiteral("/einstellungen.ini"),
+                                      QStringLiteral("Anwender"), QStringLiteral("BUERO-PC"), dienste()) {
+        ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(m_kontext.programmordner()), StandardDatenbankPasswort());
     }
 
     ~Programm() {
@@ -99,42 +98,43 @@ public:
             m_mdi->close();
             delete m_mdi;
         }
-        DatenbankSchliessen();
-        EinstellungsSpeicher::setzen(nullptr);
+        m_kontext.DatenbankSchliessen();
     }
 
     frmMDI* hauptfenster() {
         if (m_mdi)
             return m_mdi;
-        strAnwender = QStringLiteral("Anwender");
-        strComputer = QStringLiteral("BUERO-PC");
-        DatenbankOeffnen();
-        m_mdi = new frmMDI(std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux-handbuch"),
-                                                           m_ordner + QStringLiteral("/sperre")));
-        if (!m_mdi->Anzeigen()) {
-            delete m_mdi;
-            m_mdi = nullptr;
+        m_mdi = Starten(m_kontext, std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux-handbuch"),
+                                                                   m_ordner + QStringLiteral("/sperre")));
+        if (!m_mdi)
             return nullptr;
-        }
         m_mdi->move(0, 0);
         m_mdi->resize(1000, 600);
         m_mdi->ACPRibbon1()->tabWaehlen(QStringLiteral("tab_Datei"));
         return m_mdi;
     }
 
-    // A window of the program, opened through the command bar's dispatch;
+    // A window of the program, opened through the command's action;
     // nullptr while the program has no such window.
-    QWidget* fenster(const QString& id) {
+    QWidget* fenster(Befehl befehl) {
         frmMDI* mdi = hauptfenster();
         if (!mdi)
             return nullptr;
-        mdi->ButtonClick(id, QString());
-        return mdi->offenesFenster(id);
+        mdi->aktion(befehl)->trigger();
+        QCoreApplication::processEvents();
+        return mdi->offenesFenster(befehl);
     }
 
 private:
+    AnwendungsKontext::Dienste dienste() {
+        AnwendungsKontext::Dienste d;
+        d.meldungen = &m_meldungen;
+        return d;
+    }
+
     QString m_ordner;
-    EinstellungsSpeicher m_einstellungen;
+    Meldungsprotokoll m_meldungen;
+    AnwendungsKontext m_kontext;
     frmMDI* m_mdi = nullptr;
 };
 
@@ -156,10 +156,10 @@ const QList<Aufnahme>& aufnahmen() {
              return mdi;
          }},
         {QStringLiteral("konvertierung"),
-         [](Programm& p) { return p.fenster(QStringLiteral("Accounts Konvertieren")); }},
-        {QStringLiteral("update"), [](Programm& p) { return p.fenster(QStringLiteral("Update")); }},
-        {QStringLiteral("nachricht"), [](Programm& p) { return p.fenster(QStringLiteral("NachrichtSenden")); }},
-        {QStringLiteral("info"), [](Programm& p) { return p.fenster(QStringLiteral("Infoueber")); }},
+         [](Programm& p) { return p.fenster(Befehl::AccountsKonvertieren); }},
+        {QStringLiteral("update"), [](Programm& p) { return p.fenster(Befehl::Update); }},
+        {QStringLiteral("nachricht"), [](Programm& p) { return p.fenster(Befehl::NachrichtSenden); }},
+        {QStringLiteral("info"), [](Programm& p) { return p.fenster(Befehl::Infoueber); }},
     };
     return liste;
 }
@@ -784,10 +784,7 @@ int main(int argc, char** argv) {
     QString html = QString::fromUtf8(quelle.readAll());
     html.replace(QStringLiteral("{{VERSION}}"), QStringLiteral(KONTOFLUX_VERSION));
 
-    Meldungsprotokoll meldungen;
-    MessageBoxServiceSetzen(&meldungen);
     const QHash<QString, Foto> fotos = fotosAufnehmen(tmp.path(), pngOrdner);
-    MessageBoxServiceSetzen(nullptr);
 
     const QString ziel = frei[1];
     const QString neu = ziel + QStringLiteral(".neu");

@@ -23,10 +23,11 @@ int main(int argc, char** argv) {
     try {
         ProgrammDatenbankAnlegen(neu, StandardDatenbankPasswort());
         if (args.size() == 3) {
-            dbDaten = dao::DBEngine::OpenDatabase(neu, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
-            DatenbankOffen = true;
-            const bool ok = BLZImportieren(args.at(2), nullptr);
-            DatenbankSchliessen();
+            Programmdatenbank db;
+            if (!db.DatenbankOeffnen(neu, StandardDatenbankPasswort()))
+                throw Fehler(3343, QStringLiteral("Die neue Programmdatenbank lässt sich nicht öffnen."));
+            const bool ok = BLZImportieren(db, args.at(2), nullptr);
+            db.DatenbankSchliessen();
             if (!ok) {
                 err << "Die Bankleitzahlendatei " << args.at(2) << " konnte nicht eingelesen werden.\n";
                 QFile::remove(neu);

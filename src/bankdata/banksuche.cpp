@@ -8,10 +8,10 @@ namespace {
 using Treffer = BankSuchPuffer::Treffer;
 
 // The first row the saved query gives for the bank code, as text.
-Treffer abfragen(const QString& blz) {
-    if (!dbDaten || !dbDaten->IsOpen())
+Treffer abfragen(const Programmdatenbank& programmdatenbank, const QString& blz) {
+    if (!programmdatenbank.offen() || !programmdatenbank.db().IsOpen())
         throw Fehler(fehler::ObjektNichtGesetzt, QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt"));
-    auto qd = dbDaten->QueryDefs(QStringLiteral("qryprmBankNameBICFuellen"));
+    auto qd = programmdatenbank.db().QueryDefs(QStringLiteral("qryprmBankNameBICFuellen"));
     qd->SetParameter(QStringLiteral("prmBLZ"), blz);
     auto rs = qd->OpenRecordset(dao::dbOpenSnapshot);
     Treffer t;
@@ -48,17 +48,19 @@ void ausgeben(const Treffer& t, QString& bankName, QString& bic) {
 }
 
 template <typename Schluessel>
-const Treffer& ausPuffer(QHash<Schluessel, Treffer>& puffer, const Schluessel& schluessel, const QString& blz) {
+const Treffer& ausPuffer(const Programmdatenbank& db, QHash<Schluessel, Treffer>& puffer, const Schluessel& schluessel,
+                         const QString& blz) {
     auto it = puffer.constFind(schluessel);
     if (it == puffer.constEnd())
-        it = puffer.insert(schluessel, abfragen(blz));
+        it = puffer.insert(schluessel, abfragen(db, blz));
     return *it;
 }
 
 } // namespace
 
-void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {
-    ausgeben(abfragen(blz), bankName, bic);
+void BankNameBICErmitteln(const Programmdatenbank& programmdatenbank, const QString& blz, QString& bankName,
+                          QString& bic) {
+    ausgeben(abfragen(programmdatenbank, blz), bankName, bic);
 }
 
 const BankSuchPuffer::Treffer& BankSuchPuffer::nachschlagen(const QString& blz) {
@@ -70,8 +72,8 @@ const BankSuchPuffer::Treffer& BankSuchPuffer::nachschlagen(const QString& blz) 
         zahl = zahl * 10 + (c - u'0');
     }
     if (ziffern)
-        return ausPuffer(m_ziffern, (zahl << 4) | quint64(blz.size()), blz);
-    return ausPuffer(m_treffer, blz, blz);
+        return ausPuffer(m_db, m_ziffern, (zahl << 4) | quint64(blz.size()), blz);
+    return ausPuffer(m_db, m_treffer, blz, blz);
 }
 
 void BankSuchPuffer::BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic) {

@@ -2,55 +2,48 @@
 
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
-#include "platform/msgbox/msgbox.h"
-#include "platform/os/anwendungsordner.h"
 #include "platform/settings/einstellungen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-std::unique_ptr<dao::Database> dbDaten;
-bool DatenbankOffen = false;
-
 const QString& StandardDatenbankPasswort() {
-    static const QString passwort = QStringLiteral("qzk$Tolu417$");
-    return passwort;
+    return einstellung::DatenbankPasswort.standard;
 }
 
-QString DatenbankPasswort() {
-    return GetSetting(konst::ProgrammTitel, konst::EinstellungenAbschnitt, konst::DatenbankPasswortSchluessel,
-                      StandardDatenbankPasswort());
+QString DatenbankFehlerMeldung() {
+    return QStringLiteral("Das Programm kann keine Daten speichern, da die Datenbank nicht geöffnet werden kann!");
 }
 
-QString ProgrammDatenbankPfad() {
-    return QDir(Anwendungsordner()).filePath(konst::DatenbankOrdner + QLatin1Char('/') + konst::DatenbankDatei);
+QString ProgrammDatenbankPfad(const QString& programmordner) {
+    return QDir(programmordner).filePath(konst::DatenbankOrdner + QLatin1Char('/') + konst::DatenbankDatei);
 }
 
-void DatenbankOeffnen() {
+bool Programmdatenbank::DatenbankOeffnen(const QString& pfad, const QString& passwort) {
+    DatenbankSchliessen();
     try {
-        dbDaten = dao::DBEngine::OpenDatabase(ProgrammDatenbankPfad(), 0, false,
-                                              QStringLiteral(";pwd=") + DatenbankPasswort());
-        DatenbankOffen = true;
+        m_db = dao::DBEngine::OpenDatabase(pfad, 0, false, QStringLiteral(";pwd=") + passwort);
     } catch (const Fehler&) {
-        DatenbankOffen = false;
-        dbDaten.reset();
-        MsgBox(QStringLiteral("Das Programm kann keine Daten speichern, da die Datenbank nicht geöffnet werden kann!"),
-               vb::OKOnly + vb::Critical, konst::MeldungsTitel);
+        m_db.reset();
     }
+    return offen();
 }
 
-void DatenbankSchliessen() {
-    if (!DatenbankOffen)
+void Programmdatenbank::DatenbankSchliessen() {
+    if (!m_db)
         return;
-    if (dbDaten) {
-        try {
-            dbDaten->Close();
-        } catch (const Fehler&) {
-        }
+    try {
+        m_db->Close();
+    } catch (const Fehler&) {
     }
-    dbDaten.reset();
-    DatenbankOffen = false;
+    m_db.reset();
+}
+
+dao::Database& Programmdatenbank::db() const {
+    if (!m_db)
+        throw Fehler(91, QStringLiteral("Objektvariable nicht festgelegt"));
+    return *m_db;
 }
 
 const QStringList& BlzSpalten() {

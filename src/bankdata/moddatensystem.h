@@ -6,19 +6,38 @@
 
 #include <memory>
 
-// The open program database, or nullptr.
-extern std::unique_ptr<dao::Database> dbDaten;
-// True after a successful open; false before, after a failed open and after closing.
-extern bool DatenbankOffen;
+// The open program database and whether it is open, as one object: the open
+// state is the handle being there, so the two can never disagree.
+class Programmdatenbank {
+public:
+    Programmdatenbank() = default;
+    // Takes over a database opened elsewhere (tools and tests that build their own file).
+    explicit Programmdatenbank(std::unique_ptr<dao::Database> db) : m_db(std::move(db)) {}
+    Programmdatenbank(const Programmdatenbank&) = delete;
+    Programmdatenbank& operator=(const Programmdatenbank&) = delete;
+    ~Programmdatenbank() { DatenbankSchliessen(); }
 
-void DatenbankOeffnen();
-void DatenbankSchliessen();
+    // Opens the file with the password; an open database is closed first.
+    // True when it is open. Shows nothing: the caller tells the user.
+    bool DatenbankOeffnen(const QString& pfad, const QString& passwort);
+    void DatenbankSchliessen();
 
-// Path of the program database: <application folder>/DB/Daten.mdb.
-QString ProgrammDatenbankPfad();
-// The password the program database is opened with: the setting
-// "DatenbankPasswort" if the user set one, else the built-in default.
-QString DatenbankPasswort();
+    bool offen() const { return m_db != nullptr; }
+    // The open database; raises error 91 when it is not open.
+    dao::Database& db() const;
+
+private:
+    std::unique_ptr<dao::Database> m_db;
+};
+
+// The message the user reads when the program database cannot be opened.
+QString DatenbankFehlerMeldung();
+
+// Path of the program database below a program folder: <ordner>/DB/Daten.mdb.
+QString ProgrammDatenbankPfad(const QString& programmordner);
+
+// The password the shipped database is built with (the setting's default).
+const QString& StandardDatenbankPasswort();
 
 // Creates a new program database at `pfad` (an existing file is replaced):
 // the table BLZ and the saved queries, no bank rows.

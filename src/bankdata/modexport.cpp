@@ -184,7 +184,7 @@ ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray
     return ListenFormat::Hersteller;
 }
 
-bool BLZImportieren(const QString& pfad, Fortschritt* fortschritt) {
+bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& pfad, Fortschritt* fortschritt) {
     int maximum = 19350;
     if (fortschritt)
         fortschritt->setBereich(1, maximum);
@@ -202,18 +202,19 @@ bool BLZImportieren(const QString& pfad, Fortschritt* fortschritt) {
         QByteArray vorgelesen;
         const bool hatZweite = leser.naechste(vorgelesen);
         const ListenFormat format = ListenFormatErkennen(kopf, vorgelesen);
-        if (!DatenbankOffen || !dbDaten)
+        if (!programmdatenbank.offen())
             return false;
+        dao::Database& db = programmdatenbank.db();
 
         // Emptying and every row are one transaction: a list that fails part
         // way leaves the table exactly as it was.
-        dao::Transaktion transaktion(*dbDaten);
+        dao::Transaktion transaktion(db);
         {
-            auto leeren = dbDaten->QueryDefs(QStringLiteral("qryBLZDeleteForUpdate"));
+            auto leeren = db.QueryDefs(QStringLiteral("qryBLZDeleteForUpdate"));
             leeren->Execute(dao::dbFailOnError);
             leeren->Close();
         }
-        auto rs = dbDaten->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+        auto rs = db.OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
 
         auto speichern = [&](const QVector<QVariant>& felder) {
             rs->AddNew();

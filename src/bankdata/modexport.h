@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class Programmdatenbank;
+
 // Where the import reports its progress: a range, then the number of lines read so far.
 class Fortschritt {
 public:
@@ -23,7 +25,7 @@ ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray
 // Replaces the contents of BLZ with the rows of the list at `pfad`. True when
 // every line was stored; false on any failure, and then BLZ is exactly as it
 // was before. Shows no message of its own.
-bool BLZImportieren(const QString& pfad, Fortschritt* fortschritt);
+bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& pfad, Fortschritt* fortschritt);
 
 // 8-bit text as the lists use it.
 QString Windows1252ZuText(const QByteArray& bytes);

@@ -1,4 +1,5 @@
 // kontoflux-cli: the program's work without windows, over the same engine.
+#include "app/anwendungskontext.h"
 #include "bankdata/banksuche.h"
 #include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
@@ -6,7 +7,9 @@
 #include "conversion/quelle.h"
 #include "platform/dao/odbcquellen.h"
 #include "platform/fehler.h"
+#include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/os/anwendungsordner.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -169,24 +172,31 @@ int ibanBefehl(const QStringList& frei) {
     return rc;
 }
 
-int bankBefehl(const QStringList& frei) {
+// Opens the program database; a failure is told on standard error.
+bool DatenbankOeffnen(AnwendungsKontext& kontext) {
+    if (kontext.DatenbankOeffnen())
+        return true;
+    kontext.MsgBox(DatenbankFehlerMeldung(), vb::OKOnly + vb::Critical, konst::MeldungsTitel);
+    return false;
+}
+
+int bankBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
     if (frei.size() != 1) {
         fehlerAus(QStringLiteral("Aufruf: kontoflux-cli bank BLZ\n"));
         return 2;
     }
-    DatenbankOeffnen();
-    if (!DatenbankOffen)
+    if (!DatenbankOeffnen(kontext))
         return 2;
     try {
         QString name, bic;
-        BankNameBICErmitteln(frei[0], name, bic);
+        BankNameBICErmitteln(kontext.programmdatenbank(), frei[0], name, bic);
         aus(name + QLatin1Char(';') + bic + QLatin1Char('\n'));
     } catch (const Fehler& f) {
         fehlerAus(QStringLiteral("Fehler %1: %2\n").arg(f.Number()).arg(f.Description()));
-        DatenbankSchliessen();
+        kontext.DatenbankSchliessen();
         return 1;
     }
-    DatenbankSchliessen();
+    kontext.DatenbankSchliessen();
     return 0;
 }
 
@@ -344,7 +354,7 @@ private:
     QByteArray m_puffer;
 };
 
-int konvertierenBefehl(const Optionen& o) {
+int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
     KonvertierungsAuftrag auftrag;
     QString fehler;
     if (!quelleLesen(o, auftrag.quelle, fehler)) {
@@ -367,11 +377,11 @@ int konvertierenBefehl(const Optionen& o) {
         fehlerAus(QStringLiteral("--bei-fehler erwartet abbrechen oder weiter.\n"));
         return 2;
     }
-    DatenbankOeffnen();
+    DatenbankOeffnen(kontext);
     TerminalLauf ui(o.schalter.contains(QStringLiteral("--schreiben")), beiFehler, ziele);
-    const KonvertierungsErgebnis e = KonvertierungAusfuehren(auftrag, ui);
+    const KonvertierungsErgebnis e = KonvertierungAusfuehren(auftrag, kontext.programmdatenbank(), ui);
     ui.ende();
-    DatenbankSchliessen();
+    kontext.DatenbankSchliessen();
     if (e.art == KonvertierungsErgebnis::Abgebrochen)
         return 2;
     return e.nichtVerarbeitet > 0 ? 1 : 0;
@@ -382,7 +392,10 @@ int konvertierenBefehl(const Optionen& o) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     TerminalMeldungen meldungen;
-    MessageBoxServiceSetzen(&meldungen);
+    AnwendungsKontext::Dienste dienste;
+    dienste.meldungen = &meldungen;
+    AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), QString(), QString(),
+                              dienste);
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h") ||
         args.at(1) == QLatin1String("hilfe")) {
@@ -398,7 +411,7 @@ int main(int argc, char** argv) {
     if (befehl == QLatin1String("iban"))
         return ibanBefehl(o.frei);
     if (befehl == QLatin1String("bank"))
-        return bankBefehl(o.frei);
+        return bankBefehl(kontext, o.frei);
     if (befehl == QLatin1String("odbc-quellen")) {
         for (const QString& n : dao::OdbcDatenquellen())
             aus(n + QLatin1Char('\n'));
@@ -409,7 +422,7 @@ int main(int argc, char** argv) {
     if (befehl == QLatin1String("felder"))
         return listenBefehl(o, true);
     if (befehl == QLatin1String("konvertieren"))
-        return konvertierenBefehl(o);
+        return konvertierenBefehl(kontext, o);
     fehlerAus(QStringLiteral("Unbekannter Befehl: %1 (siehe kontoflux-cli --help)\n").arg(befehl));
     return 2;
 }

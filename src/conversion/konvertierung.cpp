@@ -17,15 +17,17 @@ const QString CRLF = QStringLiteral("\r\n");
 // failed cell left empty.
 class Lauf {
 public:
-    Lauf(const KonvertierungsAuftrag& auftrag, KonvertierungsOberflaeche& ui) : m_a(auftrag), m_ui(ui) {}
+    Lauf(const KonvertierungsAuftrag& auftrag, const Programmdatenbank& programmdatenbank, KonvertierungsOberflaeche& ui)
+        : m_a(auftrag), m_ui(ui), m_programmdatenbank(programmdatenbank), m_banken(programmdatenbank) {}
 
     KonvertierungsErgebnis ausfuehren() {
         // The bank lookups of one run share one read transaction on the
         // program database: one lock for the run instead of one per record.
         std::optional<dao::Transaktion> lesen;
         try {
-            if (dbDaten && dbDaten->IsOpen() && !dbDaten->InTransaction())
-                lesen.emplace(*dbDaten);
+            if (m_programmdatenbank.offen() && m_programmdatenbank.db().IsOpen() &&
+                !m_programmdatenbank.db().InTransaction())
+                lesen.emplace(m_programmdatenbank.db());
         } catch (const Fehler&) {
         }
         KonvertierungsErgebnis ergebnis;
@@ -246,6 +248,7 @@ private:
 
     const KonvertierungsAuftrag& m_a;
     KonvertierungsOberflaeche& m_ui;
+    const Programmdatenbank& m_programmdatenbank;
     std::unique_ptr<dao::Database> m_db;
     std::unique_ptr<dao::Recordset> m_rs;
     int m_index[5] = {-1, -1, -1, -1, -1};
@@ -257,7 +260,9 @@ private:
 
 } // namespace
 
-KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag, KonvertierungsOberflaeche& ui) {
-    Lauf lauf(auftrag, ui);
+KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag,
+                                               const Programmdatenbank& programmdatenbank,
+                                               KonvertierungsOberflaeche& ui) {
+    Lauf lauf(auftrag, programmdatenbank, ui);
     return lauf.ausfuehren();
 }

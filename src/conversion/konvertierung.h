@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class Programmdatenbank;
+
 // The five result columns.
 enum Spalte { SpalteBLZ = 0, SpalteKonto = 1, SpalteBankname = 2, SpalteBIC = 3, SpalteIBAN = 4 };
 
@@ -49,4 +51,7 @@ struct KonvertierungsErgebnis {
     bool quelleNichtGeoeffnet = false; // the database or table could not be opened
 };
 
-KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag, KonvertierungsOberflaeche& ui);
+// Bank names and BICs come from `programmdatenbank`; a closed one fails every lookup.
+KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag,
+                                               const Programmdatenbank& programmdatenbank,
+                                               KonvertierungsOberflaeche& ui);

@@ -3,8 +3,8 @@
 #include "modfunktion.h"
 #include "platform/controls/sevlabel.h"
 #include "platform/konstanten.h"
-#include "platform/os/einheiten.h"
-#include "platform/os/shelloeffnen.h"
+#include "platform/widgets/einheiten.h"
+#include "app/anwendungskontext.h"
 #include "platform/settings/einstellungen.h"
 
 #include <QLabel>
@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-const QString frmAbout::StandardWebseite = QStringLiteral("https://www.tarvo-software.de");
 
 namespace {
 QRect twipsRechteck(int links, int oben, int breite, int hoehe) {
@@ -57,15 +56,13 @@ QPixmap frmAbout::InfoBild() {
     return bild.isNull() ? ersatzBild() : bild;
 }
 
-QString frmAbout::Webseite() {
-    const QString wert = EinstellungsSpeicher::aktuell()
-                             .GetSetting(konst::ProgrammTitel, konst::EinstellungenAbschnitt,
-                                         QStringLiteral("Webseite"), StandardWebseite)
-                             .trimmed();
-    return wert.isEmpty() ? StandardWebseite : wert;
+QString frmAbout::Webseite() const {
+    const QString wert = m_kontext.einstellungen().lesen(einstellung::Webseite).trimmed();
+    return wert.isEmpty() ? einstellung::Webseite.standard : wert;
 }
 
-frmAbout::frmAbout(QWidget* parent) : QWidget(parent) {
+frmAbout::frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich)
+    : m_kontext(kontext), m_klientbereich(klientbereich) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -103,10 +100,10 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent) {
 }
 
 void frmAbout::Form_Load() {
-    FormularEinrichten(this);
+    FormularEinrichten(this, m_klientbereich);
 }
 
 void frmAbout::sevLabel1_Click() {
     // Whether a browser opened is not looked at; the window stays open.
-    ShellOeffnen(Webseite());
+    m_kontext.ShellOeffnen(Webseite());
 }

@@ -4,21 +4,22 @@
 // closed by its close box only.
 #include <QWidget>
 
+class AnwendungsKontext;
 class QLabel;
 class SevLabel;
 
 class frmAbout : public QWidget {
     Q_OBJECT
 public:
-    explicit frmAbout(QWidget* parent = nullptr);
+    // klientbereich: the main window's client area it is placed over (none: the screen's middle).
+    explicit frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich = nullptr);
 
     QLabel* Image1() const { return m_bild; }
     SevLabel* sevLabel1() const { return m_link; }
 
     // The maker's web site: the setting "Webseite" of the program's settings,
-    // or the built-in address when it is missing or blank.
-    static QString Webseite();
-    static const QString StandardWebseite;
+    // or its default when it is missing or blank.
+    QString Webseite() const;
     // The window's picture (500 x 277): the program's resource, or a drawn
     // stand-in when the resource is missing.
     static QPixmap InfoBild();
@@ -27,6 +28,8 @@ private:
     void Form_Load();
     void sevLabel1_Click();
 
+    AnwendungsKontext& m_kontext;
+    const QWidget* m_klientbereich;
     QLabel* m_bild;
     SevLabel* m_link;
 };

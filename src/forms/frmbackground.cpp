@@ -1,6 +1,6 @@
 #include "frmbackground.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -4,7 +4,6 @@
 #include "platform/controls/sevtext.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
-#include "shell/frmmdi.h"
 
 #include <QLabel>
 #include <QMetaMethod>
@@ -106,13 +105,13 @@ QPointF FormularPosition(float w, float h, float W, float H) {
     return QPointF(links, oben);
 }
 
-void FormularEinrichten(QWidget* fenster) {
+void FormularEinrichten(QWidget* fenster, const QWidget* klientbereich) {
     float W = 0;
     float H = 0;
     QPointF ursprung;
-    if (const frmMDI* mdi = frmMDI::instanz()) {
-        W = float(mdi->ScaleWidth());
-        H = float(mdi->ScaleHeight());
+    if (klientbereich) {
+        W = float(PixelZuTwips(klientbereich->width()));
+        H = float(PixelZuTwips(klientbereich->height()));
     } else if (const QScreen* schirm = fenster->screen()) {
         // Without a main window the dialog centres on the screen.
         const QRect frei = schirm->availableGeometry();
@@ -167,11 +166,11 @@ void EingabeHinweiseSetzen(QWidget* fenster) {
     }
 }
 
-bool PflichtfelderPruefen(const QList<QWidget*>& steuerelemente) {
+bool PflichtfelderPruefen(MessageBoxService& meldungen, const QList<QWidget*>& steuerelemente) {
     int anzahl = 0;
     bool fokusOffen = true;
 
-    // 1. Input fields: filled ones lose an earlier mark, empty ones get it.
+    // Input fields: filled ones lose an earlier mark, empty ones get it.
     for (QWidget* s : steuerelemente) {
         if (!s)
             continue;
@@ -190,7 +189,7 @@ bool PflichtfelderPruefen(const QList<QWidget*>& steuerelemente) {
         }
     }
 
-    // 2. Labels in the list count by their caption; they never take the focus.
+    // Labels in the list count by their caption; they never take the focus.
     for (QWidget* s : steuerelemente) {
         if (!s || !istLabel(s))
             continue;
@@ -206,12 +205,12 @@ bool PflichtfelderPruefen(const QList<QWidget*>& steuerelemente) {
     }
 
     if (anzahl > 0) {
-        MsgBox(QStringLiteral("Sie haben ") + QString::number(anzahl) +
+        meldungen.show(QStringLiteral("Sie haben ") + QString::number(anzahl) +
                    QStringLiteral(" Feld(er) nicht mit Daten gefüllt.\r\n"
                                   "Bitte tragen Sie dort Wert(e) ein, damit die Verarbeitung fortgeführt werden kann."),
                vb::OKOnly + vb::Critical, konst::MeldungsTitel);
 
-        // 3. The first empty input field in list order takes the focus.
+        // The first empty input field in list order takes the focus.
         for (QWidget* s : steuerelemente) {
             if (!s)
                 continue;

@@ -2,11 +2,12 @@
 // Routines every dialog window shares: placing it over the middle of the main
 // window, the common look and hints of its buttons and text boxes, and the
 // check for empty required fields.
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QList>
 #include <QPointF>
 
+class MessageBoxService;
 class QWidget;
 
 namespace formular {
@@ -28,9 +29,10 @@ inline constexpr quint32 VerlaufBis = 15462640; // RGB(240, 240, 235)
 // window with the inner size W x H; single precision, nothing clamped.
 QPointF FormularPosition(float w, float h, float W, float H);
 
-// Places a freshly loaded dialog window over the middle of the main window
-// (over the screen when there is none) and runs EingabeHinweiseSetzen on it.
-void FormularEinrichten(QWidget* fenster);
+// Places a freshly loaded dialog window over the middle of the main window's
+// client area `klientbereich` (over the screen when there is none) and runs
+// EingabeHinweiseSetzen on it.
+void FormularEinrichten(QWidget* fenster, const QWidget* klientbereich = nullptr);
 
 // Gives every command button and text box of the window the common look and
 // a balloon hint titled "Hinweis"; text boxes with a selection button get a
@@ -40,4 +42,4 @@ void EingabeHinweiseSetzen(QWidget* fenster);
 // Checks the controls for empty values: marks the empty ones yellow (and
 // clears the mark of the filled ones), says how many are empty and puts the
 // focus on the first of them. True when at least one is empty.
-bool PflichtfelderPruefen(const QList<QWidget*>& steuerelemente);
+bool PflichtfelderPruefen(MessageBoxService& meldungen, const QList<QWidget*>& steuerelemente);

@@ -1,17 +1,17 @@
 #include "frmmdi.h"
 
-#include "bankdata/moddatensystem.h"
+#include "app/anwendungskontext.h"
 #include "forms/frmabout.h"
 #include "forms/frmbackground.h"
-#include "moduserermitteln.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/os/anwendungsordner.h"
-#include "platform/os/einheiten.h"
 #include "platform/os/zuordnung.h"
 #include "platform/ribbon/acpribbon.h"
 #include "platform/settings/einstellungen.h"
+#include "platform/widgets/einheiten.h"
+#include "platform/widgets/statuspanel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -25,8 +25,6 @@
 #include <QToolButton>
 
 namespace {
-frmMDI* g_instanz = nullptr;
-
 QIcon programmIcon() {
     QIcon icon(QStringLiteral(":/icons/programm.png"));
     for (int groesse : {16, 32, 48, 64})
@@ -35,10 +33,10 @@ QIcon programmIcon() {
 }
 } // namespace
 
-frmMDI::frmMDI(std::unique_ptr<EinzelInstanz> instanz) : m_instanz(std::move(instanz)) {
+frmMDI::frmMDI(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instanz)
+    : m_kontext(kontext), m_instanz(std::move(instanz)) {
     if (!m_instanz)
         m_instanz = std::make_unique<EinzelInstanz>();
-    g_instanz = this;
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(konst::FensterTitel);
     setWindowIcon(programmIcon());
@@ -47,7 +45,7 @@ frmMDI::frmMDI(std::unique_ptr<EinzelInstanz> instanz) : m_instanz(std::move(ins
     m_ribbon = new ACPRibbon(this);
     m_ribbon->setFixedHeight(TwipsZuPixel(1740));
     setMenuWidget(m_ribbon);
-    connect(m_ribbon, &ACPRibbon::ButtonClick, this, &frmMDI::ButtonClick);
+    AktionenAnlegen();
 
     m_klient = new QWidget(this);
     m_klient->setObjectName(QStringLiteral("Klientbereich"));
@@ -60,16 +58,27 @@ frmMDI::frmMDI(std::unique_ptr<EinzelInstanz> instanz) : m_instanz(std::move(ins
     StatusbarAufbauen();
 
     // Dialog windows, each made on its first command.
-    fensterRegistrieren(QStringLiteral("Infoueber"), [] { return new frmAbout; });
+    fensterRegistrieren(Befehl::Infoueber, [this] { return new frmAbout(m_kontext, m_klient); });
 }
 
-frmMDI::~frmMDI() {
-    if (g_instanz == this)
-        g_instanz = nullptr;
-}
+frmMDI::~frmMDI() = default;
 
-frmMDI* frmMDI::instanz() {
-    return g_instanz;
+void frmMDI::AktionenAnlegen() {
+    for (const BefehlsEintrag& e : Befehle()) {
+        auto* a = new QAction(e.caption, this);
+        a->setObjectName(QStringLiteral("aktion_") + e.id);
+        const Befehl befehl = e.befehl;
+        // The command runs after the press has returned: a button pressed
+        // through the accessibility interface, a key or a click all come back
+        // at once, also when the command then shows a message.
+        connect(a, &QAction::triggered, this, [this, befehl] {
+            QMetaObject::invokeMethod(this, [this, befehl] { BefehlAusfuehren(befehl); }, Qt::QueuedConnection);
+        });
+        m_aktionen.insert(befehl, a);
+        addAction(a);
+    }
+    m_aktionen.value(Befehl::Hilfe)->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aktionen.value(Befehl::Hilfe)->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void frmMDI::StatusbarAufbauen() {
@@ -93,18 +102,20 @@ void frmMDI::StatusbarAufbauen() {
         {"Panel7", QString(), 1200, QString()},
     };
     for (int i = 0; i < 7; ++i) {
-        auto* l = new QLabel(defs[i].text, leiste);
+        auto* l = new StatusPanel(defs[i].text, leiste);
         l->setObjectName(QString::fromLatin1(defs[i].name));
         l->setToolTip(defs[i].tip);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setContentsMargins(4, 0, 4, 0);
         if (i == 0) {
-            // Panel 1 takes the width the others leave, never less than 2500 twips.
-            l->setMinimumWidth(TwipsZuPixel(2500));
+            // Panel 1 takes the width the others leave, 2500 twips when there is room.
+            l->setBevorzugteBreite(TwipsZuPixel(2500));
             leiste->addWidget(l, 1);
         } else {
-            l->setMinimumWidth(TwipsZuPixel(defs[i].breite));
+            // Every panel keeps its width while there is room; in a narrow
+            // window they shrink and shorten their text with "…", never overlap.
+            l->setBevorzugteBreite(TwipsZuPixel(defs[i].breite));
             l->setAlignment(i >= 5 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
             leiste->addPermanentWidget(l);
         }
@@ -149,20 +160,18 @@ bool frmMDI::Anzeigen() {
 }
 
 bool frmMDI::Form_Load() {
-    // 1. Refuse a second instance before anything is read or built.
+    // A second instance is refused before anything is read or built.
     if (!m_instanz->sichern()) {
-        MsgBox(QStringLiteral("Das Programm wurde bereits geladen!"), vb::OKOnly + vb::Information,
-               QStringLiteral("Startvorgang"));
+        m_kontext.MsgBox(QStringLiteral("Das Programm wurde bereits geladen!"), vb::OKOnly + vb::Information,
+                         QStringLiteral("Startvorgang"));
         return false;
     }
-    // 2./3. Position and size; a value that is not a number counts as missing.
-    const EinstellungsSpeicher& s = EinstellungsSpeicher::aktuell();
-    const QString& app = konst::ProgrammTitel;
-    const QString& abschnitt = konst::EinstellungenAbschnitt;
-    const int links = s.GetZahl(app, abschnitt, QStringLiteral("MainLeft"), 0);
-    const int oben = s.GetZahl(app, abschnitt, QStringLiteral("MainTop"), 0);
-    const int hoehe = s.GetZahl(app, abschnitt, QStringLiteral("MainHeight"), 65000);
-    const int breite = s.GetZahl(app, abschnitt, QStringLiteral("MainWidth"), 65000);
+    // Position and size; a value that is not a number counts as missing.
+    const EinstellungsSpeicher& s = m_kontext.einstellungen();
+    const int links = s.lesenZahl(einstellung::MainLeft);
+    const int oben = s.lesenZahl(einstellung::MainTop);
+    const int hoehe = s.lesenZahl(einstellung::MainHeight);
+    const int breite = s.lesenZahl(einstellung::MainWidth);
     const int x = TwipsZuPixel(links > 0 ? links : 0);
     const int y = TwipsZuPixel(oben > 0 ? oben : 0);
     int w = TwipsZuPixel(breite > 0 ? breite : 5000);
@@ -176,17 +185,15 @@ bool frmMDI::Form_Load() {
     }
     move(x, y);
     resize(w, h);
-    // 4. Theme as stored, applied after the command bar is built.
-    const QString thema = s.GetSetting(app, abschnitt, QStringLiteral("Ribbon"), QStringLiteral("3"));
-    // 5. Background window in the client area.
+    // Theme as stored, applied after the command bar is built.
+    const QString thema = s.lesen(einstellung::Ribbon);
     m_hintergrund->show();
-    // 6./7. Command bar, then the stored theme.
     MenueAufbauen();
     ThemaSetzen(thema);
-    // 8. Status bar.
-    m_panels[2]->setText(strAnwender.trimmed());
-    m_panels[4]->setText(strComputer.trimmed());
-    m_panels[0]->setText(DatenbankOffen ? QStringLiteral("Status: Programm geladen, Datenbank vorhanden und geöffnet!")
+    // Status bar: who works on which machine, and whether the bank table is there.
+    m_panels[2]->setText(m_kontext.anwender().trimmed());
+    m_panels[4]->setText(m_kontext.computer().trimmed());
+    m_panels[0]->setText(m_kontext.programmdatenbank().offen() ? QStringLiteral("Status: Programm geladen, Datenbank vorhanden und geöffnet!")
                                         : QStringLiteral("Status: Programm geladen, keine Datenbank gefunden!"));
     Form_Resize();
     return true;
@@ -196,24 +203,27 @@ void frmMDI::MenueAufbauen() {
     ACPRibbon& r = *m_ribbon;
     r.setTheme(3);
     r.setImageList(KommandoBilder());
-    r.AddTab(QStringLiteral("tab_Datei"), QStringLiteral("Datei"));
+    auto knopf = [&](Befehl befehl, const QString& kategorie, int bild, const QString& tip = QString()) {
+        const BefehlsEintrag& e = BefehlsDaten(befehl);
+        r.AddButton(e.id, kategorie, e.caption, bild, false, tip);
+        r.ButtonAktion(e.id, aktion(befehl));
+    };
+    r.AddTab(QStringLiteral("tab_Datei"), QStringLiteral("&Datei"));
     r.AddCat(QStringLiteral("0"), QStringLiteral("tab_Datei"), QStringLiteral("Allgemein"), false);
-    r.AddButton(QStringLiteral("Beenden"), QStringLiteral("0"), QStringLiteral("Beenden"), 20, false,
-                QStringLiteral("Beendet das Programm"));
-    r.AddButton(QStringLiteral("Hilfe"), QStringLiteral("0"), QStringLiteral("Hilfe"), 8, false);
+    knopf(Befehl::Beenden, QStringLiteral("0"), 20, QStringLiteral("Beendet das Programm"));
+    knopf(Befehl::Hilfe, QStringLiteral("0"), 8);
     r.AddCat(QStringLiteral("1"), QStringLiteral("tab_Datei"), QStringLiteral("Kontoflux"), false);
-    r.AddButton(QStringLiteral("Accounts Konvertieren"), QStringLiteral("1"), QStringLiteral("Accounts Konvertieren"),
-                36, false, QStringLiteral("Konvertieren"));
-    r.AddTab(QStringLiteral("tab_Optionen"), QStringLiteral("Optionen"));
+    knopf(Befehl::AccountsKonvertieren, QStringLiteral("1"), 36, QStringLiteral("Konvertieren"));
+    r.AddTab(QStringLiteral("tab_Optionen"), QStringLiteral("&Optionen"));
     r.AddCat(QStringLiteral("3"), QStringLiteral("tab_Optionen"), QStringLiteral("Update"), false);
-    r.AddButton(QStringLiteral("Update"), QStringLiteral("3"), QStringLiteral("Update"), 35, false);
+    knopf(Befehl::Update, QStringLiteral("3"), 35);
     r.AddCat(QStringLiteral("4"), QStringLiteral("tab_Optionen"), QStringLiteral("Themen"), false);
-    r.AddButton(QStringLiteral("Blau"), QStringLiteral("4"), QStringLiteral("Blau"), 58, false);
-    r.AddButton(QStringLiteral("Grün"), QStringLiteral("4"), QStringLiteral("Grün"), 60, false);
-    r.AddButton(QStringLiteral("Schwarz"), QStringLiteral("4"), QStringLiteral("Schwarz"), 59, false);
+    knopf(Befehl::Blau, QStringLiteral("4"), 58);
+    knopf(Befehl::Gruen, QStringLiteral("4"), 60);
+    knopf(Befehl::Schwarz, QStringLiteral("4"), 59);
     r.AddCat(QStringLiteral("5"), QStringLiteral("tab_Optionen"), QStringLiteral("Info und Nachricht"), false);
-    r.AddButton(QStringLiteral("Infoueber"), QStringLiteral("5"), QStringLiteral("Info über"), 15, false);
-    r.AddButton(QStringLiteral("NachrichtSenden"), QStringLiteral("5"), QStringLiteral("Nachricht senden"), 1, false);
+    knopf(Befehl::Infoueber, QStringLiteral("5"), 15);
+    knopf(Befehl::NachrichtSenden, QStringLiteral("5"), 1);
     r.Refresh();
 }
 
@@ -242,39 +252,38 @@ void frmMDI::ThemaSetzen(const QString& wert) {
     m_hintergrund->setHintergrundFarbe(farbe);
 }
 
-void frmMDI::ButtonClick(const QString& ID, const QString& Caption) {
-    Q_UNUSED(Caption);
-    if (ID == QLatin1String("NachrichtSenden"))
-        FensterZeigen(ID);
-    else if (ID == QLatin1String("Beenden"))
-        close();
-    else if (ID == QLatin1String("Blau") || ID == QLatin1String("Schwarz") || ID == QLatin1String("Silber") ||
-             ID == QStringLiteral("Grün"))
-        ThemaSetzen(ID);
-    else if (ID == QLatin1String("Update") || ID == QLatin1String("Infoueber") ||
-             ID == QLatin1String("Accounts Konvertieren"))
-        FensterZeigen(ID);
-    else if (ID == QLatin1String("Hilfe"))
-        HandbuchOeffnen();
+void frmMDI::BefehlAusfuehren(Befehl befehl) {
+    switch (befehl) {
+    case Befehl::Beenden: close(); break;
+    case Befehl::Hilfe: HandbuchOeffnen(); break;
+    case Befehl::Blau:
+    case Befehl::Gruen:
+    case Befehl::Schwarz:
+    case Befehl::Silber: ThemaSetzen(BefehlsDaten(befehl).id); break;
+    case Befehl::AccountsKonvertieren:
+    case Befehl::Update:
+    case Befehl::Infoueber:
+    case Befehl::NachrichtSenden: FensterZeigen(befehl); break;
+    }
 }
 
-void frmMDI::fensterRegistrieren(const QString& id, Fabrik fabrik) {
-    m_fabriken.insert(id, std::move(fabrik));
+void frmMDI::fensterRegistrieren(Befehl befehl, Fabrik fabrik) {
+    m_fabriken.insert(befehl, std::move(fabrik));
 }
 
-QWidget* frmMDI::offenesFenster(const QString& id) const {
-    return m_fenster.value(id).data();
+QWidget* frmMDI::offenesFenster(Befehl befehl) const {
+    return m_fenster.value(befehl).data();
 }
 
-void frmMDI::FensterZeigen(const QString& id) {
-    QPointer<QWidget>& fenster = m_fenster[id];
+void frmMDI::FensterZeigen(Befehl befehl) {
+    QPointer<QWidget>& fenster = m_fenster[befehl];
     if (fenster) {
         fenster->showNormal();
         fenster->raise();
         fenster->activateWindow();
         return;
     }
-    const Fabrik fabrik = m_fabriken.value(id);
+    const Fabrik fabrik = m_fabriken.value(befehl);
     if (!fabrik)
         return; // this window is not part of the program yet
     QWidget* neu = fabrik();
@@ -288,22 +297,23 @@ void frmMDI::FensterZeigen(const QString& id) {
 }
 
 void frmMDI::HandbuchOeffnen() {
-    const QString pfad = QDir(Anwendungsordner()).filePath(konst::HilfeOrdner + QLatin1Char('/') + konst::HandbuchDatei);
+    const QString pfad =
+        QDir(m_kontext.programmordner()).filePath(konst::HilfeOrdner + QLatin1Char('/') + konst::HandbuchDatei);
     if (!QFileInfo(pfad).isFile()) {
-        MsgBox(QStringLiteral("Handbuch wurde im Verzeichnis .\\Hilfe nicht gefunden!"), vb::OKOnly + vb::Information,
-               konst::MeldungsTitel);
+        m_kontext.MsgBox(QStringLiteral("Handbuch wurde im Verzeichnis .\\Hilfe nicht gefunden!"),
+                         vb::OKOnly + vb::Information, konst::MeldungsTitel);
         return;
     }
     switch (DokumentStarten(pfad)) {
     case Start::Gestartet: break;
     case Start::KeinProgramm:
-        MsgBox(QStringLiteral("Für PDF-Dokumente ist auf diesem Rechner kein Anzeigeprogramm eingerichtet.\r\n"
-                              "Bitte installieren Sie einen PDF-Betrachter, um das Handbuch zu öffnen."),
-               vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+        m_kontext.MsgBox(QStringLiteral("Für PDF-Dokumente ist auf diesem Rechner kein Anzeigeprogramm eingerichtet.\r\n"
+                                        "Bitte installieren Sie einen PDF-Betrachter, um das Handbuch zu öffnen."),
+                         vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
         break;
     case Start::Fehlgeschlagen:
-        MsgBox(QStringLiteral("Das Anzeigeprogramm für das Handbuch konnte nicht gestartet werden."),
-               vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+        m_kontext.MsgBox(QStringLiteral("Das Anzeigeprogramm für das Handbuch konnte nicht gestartet werden."),
+                         vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
         break;
     }
 }
@@ -316,10 +326,13 @@ QString frmMDI::ZugeordnetesProgramm(const QString& pfad) {
     return q + programm + q + QLatin1Char(' ') + q + pfad + q;
 }
 
-frmMDI::Start frmMDI::DokumentStarten(const QString& pfad) {
+frmMDI::Start frmMDI::DokumentStarten(const QString& pfad) const {
     const QString befehl = ZugeordnetesProgramm(pfad);
-    if (befehl.isEmpty())
-        return Start::KeinProgramm;
+    if (befehl.isEmpty()) {
+        // What the association files do not name, the desktop may still open
+        // (xdg-open and the desktop's own defaults): the program opens what the desktop opens.
+        return m_kontext.ShellOeffnen(pfad) ? Start::Gestartet : Start::KeinProgramm;
+    }
     return KommandozeileStarten(befehl) ? Start::Gestartet : Start::Fehlgeschlagen;
 }
 
@@ -357,13 +370,11 @@ void frmMDI::closeEvent(QCloseEvent* event) {
 
 void frmMDI::Form_Unload() {
     m_entladen = true;
-    const QString& app = konst::ProgrammTitel;
-    const QString& abschnitt = konst::EinstellungenAbschnitt;
-    EinstellungsSpeicher& s = EinstellungsSpeicher::aktuell();
-    s.SaveSetting(app, abschnitt, QStringLiteral("Mainleft"), QString::number(PixelZuTwips(x())));
-    s.SaveSetting(app, abschnitt, QStringLiteral("MainTop"), QString::number(PixelZuTwips(y())));
-    s.SaveSetting(app, abschnitt, QStringLiteral("MainWidth"), QString::number(PixelZuTwips(width())));
-    s.SaveSetting(app, abschnitt, QStringLiteral("MainHeight"), QString::number(PixelZuTwips(height())));
-    s.SaveSetting(app, abschnitt, QStringLiteral("Ribbon"), QString::number(m_ribbon->Theme()));
-    DatenbankSchliessen();
+    EinstellungsSpeicher& s = m_kontext.einstellungen();
+    s.schreiben(einstellung::MainLeftSchreiben, QString::number(PixelZuTwips(x())));
+    s.schreiben(einstellung::MainTop, QString::number(PixelZuTwips(y())));
+    s.schreiben(einstellung::MainWidth, QString::number(PixelZuTwips(width())));
+    s.schreiben(einstellung::MainHeight, QString::number(PixelZuTwips(height())));
+    s.schreiben(einstellung::Ribbon, QString::number(m_ribbon->Theme()));
+    m_kontext.DatenbankSchliessen();
 }

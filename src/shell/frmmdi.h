@@ -2,6 +2,7 @@
 // The main window: command bar at the top, the background window in the
 // client area, the status bar at the bottom. Its load step restores position,
 // size and theme; its close step stores them and closes the program database.
+#include "befehle.h"
 #include "platform/os/einzelinstanz.h"
 #include "platform/ribbon/imagelist.h"
 
@@ -12,7 +13,9 @@
 #include <memory>
 
 class ACPRibbon;
+class AnwendungsKontext;
 class frmBackground;
+class QAction;
 class QLabel;
 class QTimer;
 
@@ -20,11 +23,8 @@ class frmMDI : public QMainWindow {
     Q_OBJECT
 public:
     // instanz: the single-instance guard; nullptr uses the user's own.
-    explicit frmMDI(std::unique_ptr<EinzelInstanz> instanz = nullptr);
+    explicit frmMDI(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instanz = nullptr);
     ~frmMDI() override;
-
-    // The one main window of the run (nullptr before start-up and after it is gone).
-    static frmMDI* instanz();
 
     // Runs the load step and shows the window. False when another instance
     // already runs: then nothing was built, shown or written.
@@ -35,19 +35,21 @@ public:
     void ThemaSetzen(const QString& wert);
     // The command line that opens `pfad` with its associated program, or empty.
     static QString ZugeordnetesProgramm(const QString& pfad);
-    // Opens the document with its associated program.
+    // Opens the document with its associated program, else with whatever the desktop opens it with.
     enum class Start { Gestartet, KeinProgramm, Fehlgeschlagen };
-    static Start DokumentStarten(const QString& pfad);
+    Start DokumentStarten(const QString& pfad) const;
 
-    // The dispatch of the command bar's buttons.
-    void ButtonClick(const QString& ID, const QString& Caption);
+    // The command's action. Triggering it runs the command once the
+    // triggering call has returned (a click, a key, an accessibility press).
+    QAction* aktion(Befehl befehl) const { return m_aktionen.value(befehl); }
 
     // A dialog window of the program, made on first use; a later command
     // brings the open one forward. Later windows register their maker here.
     using Fabrik = std::function<QWidget*()>;
-    void fensterRegistrieren(const QString& id, Fabrik fabrik);
-    QWidget* offenesFenster(const QString& id) const;
+    void fensterRegistrieren(Befehl befehl, Fabrik fabrik);
+    QWidget* offenesFenster(Befehl befehl) const;
 
+    AnwendungsKontext& kontext() const { return m_kontext; }
     ACPRibbon* ACPRibbon1() const { return m_ribbon; }
     frmBackground* Hintergrund() const { return m_hintergrund; }
     QWidget* Klientbereich() const { return m_klient; }
@@ -64,12 +66,15 @@ private:
     bool Form_Load();
     void Form_Resize();
     void Form_Unload();
+    void AktionenAnlegen();
     void MenueAufbauen();
     void StatusbarAufbauen();
+    void BefehlAusfuehren(Befehl befehl);
     void HandbuchOeffnen();
-    void FensterZeigen(const QString& id);
+    void FensterZeigen(Befehl befehl);
     void uhrAktualisieren();
 
+    AnwendungsKontext& m_kontext;
     std::unique_ptr<EinzelInstanz> m_instanz;
     ACPRibbon* m_ribbon = nullptr;
     QWidget* m_klient = nullptr;
@@ -78,6 +83,7 @@ private:
     QTimer* m_uhr = nullptr;
     bool m_geladen = false;
     bool m_entladen = false;
-    QHash<QString, Fabrik> m_fabriken;
-    QHash<QString, QPointer<QWidget>> m_fenster;
+    QHash<Befehl, QAction*> m_aktionen;
+    QHash<Befehl, Fabrik> m_fabriken;
+    QHash<Befehl, QPointer<QWidget>> m_fenster;
 };

@@ -1,21 +1,40 @@
 // Kontoflux: the windowed program. main() is the start routine and nothing else.
-#include "modstart.h"
+#include "app/anwendungskontext.h"
+#include "app/moduserermitteln.h"
 #include "frmmdi.h"
-#include "platform/msgbox/qtmessagebox.h"
+#include "modstart.h"
+#include "platform/os/anwendungsordner.h"
+#include "platform/widgets/qtdateiauswahl.h"
+#include "platform/widgets/qtmessagebox.h"
+#include "platform/widgets/shelloeffnen.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kontoflux"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarvo SEPA-Kontoflux"));
+    // Qt's own texts (standard buttons, file dialogs, context menus) in German.
+    QTranslator qtTexte;
+    if (qtTexte.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexte);
     QtMessageBox meldungen;
-    MessageBoxServiceSetzen(&meldungen);
-    frmMDI* mdi = Starten();
+    QtDateiAuswahl dateiauswahl;
+    DesktopShellOeffner shell;
+    AnwendungsKontext::Dienste dienste;
+    dienste.meldungen = &meldungen;
+    dienste.dateiauswahl = &dateiauswahl;
+    dienste.shell = &shell;
+    // User and computer name are captured once, here, for the whole run.
+    AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), UserErmitteln(),
+                              ComputerErmitteln(), dienste);
+    frmMDI* mdi = Starten(kontext);
     if (!mdi)
         return 0;
     const int rc = QApplication::exec();
     delete mdi;
-    MessageBoxServiceSetzen(nullptr);
     return rc;
 }

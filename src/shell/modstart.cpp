@@ -1,27 +1,21 @@
 #include "modstart.h"
 
-#include "bankdata/moddatensystem.h"
+#include "app/anwendungskontext.h"
 #include "frmmdi.h"
-#include "moduserermitteln.h"
+#include "platform/konstanten.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/os/einzelinstanz.h"
 
-#include <QApplication>
-
-frmMDI* Starten(std::unique_ptr<EinzelInstanz> instanz) {
-    // 1. The platform's controls need no registration with Qt; the
-    //    application object that main() created has set them up.
-    // 2./3. Names of user and computer, kept for the whole run.
-    strAnwender = UserErmitteln();
-    strComputer = ComputerErmitteln();
-    // 4. Program database; a failure shows its own message and start-up goes on.
-    DatenbankOeffnen();
-    // 5. Main window: its load step first refuses a second instance.
-    auto* mdi = frmMDI::instanz();
-    if (!mdi)
-        mdi = new frmMDI(std::move(instanz));
+frmMDI* Starten(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instanz) {
+    // Without its database the program still starts: the user is told, and
+    // the status bar says so.
+    if (!kontext.DatenbankOeffnen())
+        kontext.MsgBox(DatenbankFehlerMeldung(), vb::OKOnly + vb::Critical, konst::MeldungsTitel);
+    // The main window's load step first refuses a second instance.
+    auto* mdi = new frmMDI(kontext, std::move(instanz));
     if (!mdi->Anzeigen()) {
         delete mdi;
-        DatenbankSchliessen();
+        kontext.DatenbankSchliessen();
         return nullptr;
     }
     return mdi;

@@ -1,6 +1,6 @@
 #include "sevbasis.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 #include "sevfortschritt.h"
 #include "sevlabel.h"
 #include "sevtext.h"

@@ -6,7 +6,7 @@
 // Every control exposes its settings as Qt properties under the names the
 // windows use (Text, Caption, BackColor, ToolTip ...), so the form helpers can
 // treat the controls alike. Colours are colour numbers (blue*65536 +
-// green*256 + red; top bit set = system colour), see platform/os/einheiten.h.
+// green*256 + red; top bit set = system colour), see platform/widgets/einheiten.h.
 // Getters carry the property's name, setters "Set" in front of it.
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "sevcommand.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "sevfortschritt.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QAccessible>
 #include <QPainter>

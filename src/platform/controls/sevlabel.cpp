@@ -1,6 +1,6 @@
 #include "sevlabel.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

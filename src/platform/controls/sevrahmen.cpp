@@ -1,6 +1,6 @@
 #include "sevrahmen.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QButtonGroup>
 #include <QPainter>

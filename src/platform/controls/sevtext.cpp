@@ -1,7 +1,7 @@
 #include "sevtext.h"
 
-#include "dateiauswahl.h"
-#include "platform/os/einheiten.h"
+#include "platform/widgets/qtdateiauswahl.h"
+#include "platform/widgets/einheiten.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -405,12 +405,14 @@ void SevText::Click() {
 void SevText::auswahlKnopfGedrueckt() {
     Q_EMIT ButtonClick();
     QString gewaehlt;
+    QtDateiAuswahl qtDialoge;
+    DateiAuswahlService* auswahl = m_dateiauswahl ? m_dateiauswahl : &qtDialoge;
     if (m_format == FormatDatei) {
         const QString start = Text().isEmpty() ? QString() : QFileInfo(Text()).absolutePath();
         gewaehlt =
-            AktuelleDateiAuswahl()->dateiOeffnen(window(), QStringLiteral("Datei auswählen"), start, DatenbankFilter());
+            auswahl->dateiOeffnen(window(), QStringLiteral("Datei auswählen"), start, DatenbankFilter());
     } else if (m_format == FormatOrdner) {
-        gewaehlt = AktuelleDateiAuswahl()->ordnerWaehlen(window(), QStringLiteral("Ordner auswählen"), Text());
+        gewaehlt = auswahl->ordnerWaehlen(window(), QStringLiteral("Ordner auswählen"), Text());
     } else {
         if (m_listStyle == 0)
             ListeOeffnen();

@@ -21,6 +21,8 @@
 #include <QFrame>
 #include <QStringList>
 
+class DateiAuswahlService;
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -59,6 +61,9 @@ public:
     static constexpr int FormatOrdner = 11;
     // The filter of the file chooser.
     static QString DatenbankFilter();
+    // Who answers the selection button of the file and folder formats: the
+    // window passes its context's service; without one Qt's dialogs open.
+    void setDateiAuswahl(DateiAuswahlService* dienst) { m_dateiauswahl = dienst; }
 
     explicit SevText(QWidget* parent = nullptr);
     ~SevText() override;
@@ -174,6 +179,7 @@ private:
     uint m_borderColorFocus;
     QString m_buttonToolTip;
     int m_format = 0;
+    DateiAuswahlService* m_dateiauswahl = nullptr;
     bool m_knopfSichtbar = false;
     int m_listStyle = 1;
     bool m_pruefSichtbar = false;

@@ -1,11 +1,10 @@
 #pragma once
 // One service for every message box: text, icon, buttons and title in, the
-// answer out. The program calls MsgBox(); which implementation answers is set
-// once at start (a QMessageBox in the windowed program, a scripted double in
-// tests, the terminal in the command-line tool).
+// answer out. The application context carries the one in use: a QMessageBox in
+// the windowed program, a scripted double in tests, the terminal in the
+// command-line tool.
 #include <QList>
 #include <QString>
-#include <memory>
 
 namespace vb {
 // Buttons
@@ -29,13 +28,13 @@ public:
     virtual int show(const QString& text, int style, const QString& title) = 0;
 };
 
-// Shows a message through the current service.
-int MsgBox(const QString& text, int style, const QString& title);
-
-// Installs the service used by MsgBox (ownership passes to the caller of
-// MsgBox; nullptr restores the built-in one, which answers OK/No silently).
-void MessageBoxServiceSetzen(MessageBoxService* service);
-MessageBoxService* AktuellerMessageBoxService();
+// Answers every message without showing it: OK, or No for a question.
+class StilleMeldungen : public MessageBoxService {
+public:
+    int show(const QString&, int style, const QString&) override {
+        return (style & 0x0F) == vb::YesNo ? vb::No : vb::OK;
+    }
+};
 
 // Test double: records every message and returns the next queued answer
 // (OK for a plain message, No for a question when nothing is queued).
@@ -54,18 +53,4 @@ public:
 
 private:
     QList<int> m_antworten;
-};
-
-// Installs a service for the lifetime of this object and restores the previous one.
-class MessageBoxServiceScope {
-public:
-    explicit MessageBoxServiceScope(MessageBoxService* s) : m_vorher(AktuellerMessageBoxService()) {
-        MessageBoxServiceSetzen(s);
-    }
-    ~MessageBoxServiceScope() { MessageBoxServiceSetzen(m_vorher); }
-    MessageBoxServiceScope(const MessageBoxServiceScope&) = delete;
-    MessageBoxServiceScope& operator=(const MessageBoxServiceScope&) = delete;
-
-private:
-    MessageBoxService* m_vorher;
 };

@@ -2,6 +2,6 @@
 #include <QString>
 
 // The folder that holds the program's executable; DB/ and Hilfe/ live below it.
+// The start routine hands it to the application context; tests and tools
+// build their context on a folder of their own.
 QString Anwendungsordner();
-// Points the program at another folder (tests, and tools that build the folder).
-void AnwendungsordnerSetzen(const QString& ordner);

@@ -106,7 +106,7 @@ QString programmAusDesktopDatei(const QString& id) {
 }
 
 QString programmFuerTyp(const QStringList& typen) {
-    // 1. mimeapps.list: [Default Applications], in the order of the freedesktop.org search path.
+    // mimeapps.list: [Default Applications], in the order of the freedesktop.org search path.
     QStringList listen{configHome() + QStringLiteral("/mimeapps.list")};
     for (const QString& d : pfadListe("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
         listen << d + QStringLiteral("/mimeapps.list");
@@ -119,7 +119,7 @@ QString programmFuerTyp(const QStringList& typen) {
                 if (!p.isEmpty())
                     return p;
             }
-    // 2. The older defaults.list, then the installed programs' own claims.
+    // Failing that, the older defaults.list, then the installed programs' own claims.
     for (const QString& d : anwendungsOrdner())
         for (const QString& typ : typen)
             for (const QString& id : eintraege(d + QStringLiteral("/defaults.list"), QStringLiteral("Default Applications"), typ)) {

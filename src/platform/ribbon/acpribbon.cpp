@@ -1,8 +1,11 @@
 #include "acpribbon.h"
 
-#include "platform/os/einheiten.h"
+#include "platform/widgets/einheiten.h"
 
+#include <QAction>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -42,6 +45,13 @@ const ThemaFarben& farben(int theme) {
          QColor(70, 104, 70), QColor(46, 139, 87), QColor(100, 100, 100), QColor(150, 200, 150)},
     };
     return themen[theme < 0 || theme > 3 ? 0 : theme];
+}
+
+QString ohneMnemonic(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
 }
 
 QString css(const QColor& c) {
@@ -107,6 +117,13 @@ void ACPRibbon::AddButton(const QString& zID, const QString& zSubCat, const QStr
     m_veraendert = true;
 }
 
+void ACPRibbon::ButtonAktion(const QString& zID, QAction* aktion) {
+    for (Knopf& k : m_knoepfe)
+        if (k.id == zID)
+            k.aktion = aktion;
+    m_veraendert = true;
+}
+
 void ACPRibbon::Resize() {
     if (parentWidget())
         resize(parentWidget()->width(), height());
@@ -133,7 +150,7 @@ void ACPRibbon::neuAufbauen() {
     }
     for (const Tab& tab : std::as_const(m_tabs)) {
         m_tabBar->addTab(tab.caption);
-        m_tabBar->setAccessibleTabName(m_tabBar->count() - 1, tab.caption);
+        m_tabBar->setAccessibleTabName(m_tabBar->count() - 1, ohneMnemonic(tab.caption));
         auto* seite = new QWidget;
         seite->setObjectName(QStringLiteral("seite_") + tab.id);
         auto* zeile = new QHBoxLayout(seite);
@@ -157,9 +174,11 @@ void ACPRibbon::neuAufbauen() {
                 auto* b = new QToolButton(gruppe);
                 b->setObjectName(k.id);
                 b->setProperty("ribbonId", k.id);
+                // An "&" in the caption marks the mnemonic; names and tips show the plain caption.
+                const QString klartext = ohneMnemonic(k.caption);
                 b->setText(k.caption);
-                b->setAccessibleName(k.caption);
-                b->setToolTip(k.tooltip.isEmpty() ? k.caption : k.tooltip);
+                b->setAccessibleName(klartext);
+                b->setToolTip(k.tooltip.isEmpty() ? klartext : k.tooltip);
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
                 b->setAutoRaise(true);
                 b->setIconSize(QSize(32, 32));
@@ -167,9 +186,14 @@ void ACPRibbon::neuAufbauen() {
                 b->setFocusPolicy(Qt::TabFocus);
                 if (k.bild > 0)
                     b->setIcon(m_bilder.Bild(k.bild));
+                b->installEventFilter(this);
                 const QString id = k.id;
-                const QString caption = k.caption;
-                connect(b, &QToolButton::clicked, this, [this, id, caption] { Q_EMIT ButtonClick(id, caption); });
+                const QPointer<QAction> aktion = k.aktion;
+                connect(b, &QToolButton::clicked, this, [this, id, klartext, aktion] {
+                    Q_EMIT ButtonClick(id, klartext);
+                    if (aktion)
+                        aktion->trigger();
+                });
                 knopfZeile->addWidget(b);
             }
             knopfZeile->addStretch(0);
@@ -222,6 +246,21 @@ void ACPRibbon::stilSetzen() {
         "QToolButton:focus { border-color: %7; }")
                       .arg(css(f.grund), css(f.panelOben), css(f.panelUnten), css(f.text), css(f.tabAktiv),
                            css(f.hover), css(f.gedrueckt), css(f.rand), css(f.gruppe)));
+}
+
+// Return and keypad Enter press the focused button, as Space does.
+bool ACPRibbon::eventFilter(QObject* obj, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* taste = static_cast<QKeyEvent*>(event);
+        auto* b = qobject_cast<QToolButton*>(obj);
+        const bool eingabe = taste->key() == Qt::Key_Return || taste->key() == Qt::Key_Enter;
+        if (b && eingabe && !taste->isAutoRepeat() &&
+            (taste->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            b->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(obj, event);
 }
 
 QStringList ACPRibbon::tabIds() const {

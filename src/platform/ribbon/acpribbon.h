@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+class QAction;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -29,6 +30,8 @@ public:
     void AddCat(const QString& zID, const QString& zTab, const QString& zCaption, bool zDlgButton);
     void AddButton(const QString& zID, const QString& zSubCat, const QString& zCaption, int zPicture, bool zMore,
                    const QString& zToolTip = QString());
+    // The action a button triggers after its ButtonClick; a button without one only raises ButtonClick.
+    void ButtonAktion(const QString& zID, QAction* aktion);
     // Fits the control to its current size.
     void Resize();
     // Lays out and redraws all tabs, categories and buttons.
@@ -47,6 +50,9 @@ Q_SIGNALS:
     void TabClick(const QString& ID);
     void CatClick(const QString& ID);
 
+protected:
+    bool eventFilter(QObject* obj, QEvent* event) override;
+
 private:
     struct Tab {
         QString id, caption;
@@ -59,6 +65,7 @@ private:
         QString id, cat, caption, tooltip;
         int bild = 0;
         bool mehr = false;
+        QAction* aktion = nullptr;
     };
 
     void neuAufbauen();

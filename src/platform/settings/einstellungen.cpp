@@ -4,17 +4,20 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <memory>
 
 namespace {
-EinstellungsSpeicher* g_aktuell = nullptr;
-
-// The spelling under which `name` is stored among `vorhanden`, or `name` itself.
-QString gespeicherterName(const QStringList& vorhanden, const QString& name) {
-    for (const QString& v : vorhanden)
-        if (v.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
-    return name;
+// Every stored key whose application, section and key name equal the given
+// ones without regard to letter case, in the store's order.
+QStringList passendeSchluessel(const QSettings& s, const QString& app, const QString& section, const QString& key) {
+    QStringList treffer;
+    const QStringList alle = s.allKeys();
+    for (const QString& k : alle) {
+        const QStringList teile = k.split(QLatin1Char('/'));
+        if (teile.size() == 3 && teile[0].compare(app, Qt::CaseInsensitive) == 0 &&
+            teile[1].compare(section, Qt::CaseInsensitive) == 0 && teile[2].compare(key, Qt::CaseInsensitive) == 0)
+            treffer << k;
+    }
+    return treffer;
 }
 } // namespace
 
@@ -24,29 +27,27 @@ QString EinstellungsSpeicher::GetSetting(const QString& app, const QString& sect
                                          const QString& standard) const {
     if (!QFileInfo::exists(m_pfad))
         return standard;
-    QSettings s(m_pfad, QSettings::IniFormat);
-    const QString a = gespeicherterName(s.childGroups(), app);
-    s.beginGroup(a);
-    const QString b = gespeicherterName(s.childGroups(), section);
-    s.beginGroup(b);
-    const QStringList keys = s.childKeys();
-    for (const QString& k : keys)
-        if (k.compare(key, Qt::CaseInsensitive) == 0)
-            return s.value(k).toString();
-    return standard;
+    const QSettings s(m_pfad, QSettings::IniFormat);
+    const QStringList treffer = passendeSchluessel(s, app, section, key);
+    if (treffer.isEmpty())
+        return standard;
+    // Two spellings of one entry can only come from editing the file by hand;
+    // the one written exactly as asked wins, else the first.
+    const QString exakt = app + QLatin1Char('/') + section + QLatin1Char('/') + key;
+    return s.value(treffer.contains(exakt) ? exakt : treffer.first()).toString();
 }
 
 void EinstellungsSpeicher::SaveSetting(const QString& app, const QString& section, const QString& key,
                                        const QString& wert) {
     QDir().mkpath(QFileInfo(m_pfad).absolutePath());
     QSettings s(m_pfad, QSettings::IniFormat);
-    const QString a = gespeicherterName(s.childGroups(), app);
-    s.beginGroup(a);
-    const QString b = gespeicherterName(s.childGroups(), section);
-    s.beginGroup(b);
-    s.setValue(gespeicherterName(s.childKeys(), key), wert);
-    s.endGroup();
-    s.endGroup();
+    const QStringList treffer = passendeSchluessel(s, app, section, key);
+    // The entry keeps the spelling it was first stored under.
+    const QString ziel = treffer.isEmpty() ? app + QLatin1Char('/') + section + QLatin1Char('/') + key : treffer.first();
+    for (const QString& k : treffer)
+        if (k != ziel)
+            s.remove(k);
+    s.setValue(ziel, wert);
     s.sync();
 }
 
@@ -58,27 +59,19 @@ int EinstellungsSpeicher::GetZahl(const QString& app, const QString& section, co
     return ok ? wert : standard;
 }
 
+QString EinstellungsSpeicher::lesen(const einstellung::Schluessel& s) const {
+    return GetSetting(einstellung::Programm, s.abschnitt, s.name, s.standard);
+}
+
+int EinstellungsSpeicher::lesenZahl(const einstellung::Schluessel& s) const {
+    return GetZahl(einstellung::Programm, s.abschnitt, s.name, s.standard.toInt());
+}
+
+void EinstellungsSpeicher::schreiben(const einstellung::Schluessel& s, const QString& wert) {
+    SaveSetting(einstellung::Programm, s.abschnitt, s.name, wert);
+}
+
 QString EinstellungsSpeicher::standardPfad() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Kontoflux/einstellungen.ini");
-}
-
-EinstellungsSpeicher& EinstellungsSpeicher::aktuell() {
-    if (!g_aktuell) {
-        static EinstellungsSpeicher benutzer(standardPfad());
-        return benutzer;
-    }
-    return *g_aktuell;
-}
-
-void EinstellungsSpeicher::setzen(EinstellungsSpeicher* speicher) {
-    g_aktuell = speicher;
-}
-
-QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& standard) {
-    return EinstellungsSpeicher::aktuell().GetSetting(app, section, key, standard);
-}
-
-void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& wert) {
-    EinstellungsSpeicher::aktuell().SaveSetting(app, section, key, wert);
 }

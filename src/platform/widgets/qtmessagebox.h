@@ -1,5 +1,5 @@
 #pragma once
-#include "msgbox.h"
+#include "platform/msgbox/msgbox.h"
 
 // The windowed program's message boxes: a modal QMessageBox.
 class QtMessageBox : public MessageBoxService {

@@ -1,8 +1,8 @@
 #pragma once
 // One service for the file and folder choosers, like the message box service:
 // the controls ask it for a path; the windowed program answers with a
-// QFileDialog, tests with a scripted double that records each call and returns
-// the next queued path (empty = the user cancelled).
+// QFileDialog (QtDateiAuswahl), tests with a scripted double that records each
+// call and returns the next queued path (empty = the user cancelled).
 #include <QList>
 #include <QString>
 
@@ -16,18 +16,6 @@ public:
                                  const QString& filter) = 0;
     // The chosen folder, or empty when the user cancelled.
     virtual QString ordnerWaehlen(QWidget* eltern, const QString& titel, const QString& start) = 0;
-};
-
-// The service in use (the Qt dialogs unless another was set).
-DateiAuswahlService* AktuelleDateiAuswahl();
-// nullptr restores the Qt dialogs. The caller keeps ownership.
-void DateiAuswahlSetzen(DateiAuswahlService* service);
-
-// The Qt dialogs.
-class QtDateiAuswahl : public DateiAuswahlService {
-public:
-    QString dateiOeffnen(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
-    QString ordnerWaehlen(QWidget* eltern, const QString& titel, const QString& start) override;
 };
 
 // Test double.
@@ -47,16 +35,4 @@ public:
 private:
     QString naechste();
     QList<QString> m_antworten;
-};
-
-// Installs a service for the lifetime of this object and restores the previous one.
-class DateiAuswahlScope {
-public:
-    explicit DateiAuswahlScope(DateiAuswahlService* s) : m_vorher(AktuelleDateiAuswahl()) { DateiAuswahlSetzen(s); }
-    ~DateiAuswahlScope() { DateiAuswahlSetzen(m_vorher); }
-    DateiAuswahlScope(const DateiAuswahlScope&) = delete;
-    DateiAuswahlScope& operator=(const DateiAuswahlScope&) = delete;
-
-private:
-    DateiAuswahlService* m_vorher;
 };

@@ -1,10 +1,8 @@
 #pragma once
 #include <QString>
 
-// Names captured at start-up; they stay as captured for the whole run.
-extern QString strAnwender;
-extern QString strComputer;
-
+// The start routine captures both names once and keeps them in the
+// application context for the whole run.
 // The logged-on user's name, or an empty text when it cannot be read.
 QString UserErmitteln();
 // The computer's name (at most 15 characters), or an empty text when it cannot be read.

@@ -2,9 +2,6 @@
 
 #include "platform/os/benutzer.h"
 
-QString strAnwender;
-QString strComputer;
-
 QString UserErmitteln() {
     return PlattformBenutzername();
 }

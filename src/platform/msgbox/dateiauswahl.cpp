@@ -1,0 +1,16 @@
+#include "dateiauswahl.h"
+
+QString ScriptedDateiAuswahl::dateiOeffnen(QWidget*, const QString& titel, const QString& start,
+                                           const QString& filter) {
+    aufrufe.append({false, titel, start, filter});
+    return naechste();
+}
+
+QString ScriptedDateiAuswahl::ordnerWaehlen(QWidget*, const QString& titel, const QString& start) {
+    aufrufe.append({true, titel, start, QString()});
+    return naechste();
+}
+
+QString ScriptedDateiAuswahl::naechste() {
+    return m_antworten.isEmpty() ? QString() : m_antworten.takeFirst();
+}

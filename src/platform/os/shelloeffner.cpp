@@ -1,0 +1,5 @@
+#include "shelloeffner.h"
+
+QUrl ShellAdresse(const QString& adresse) {
+    return QUrl::fromUserInput(adresse.trimmed());
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Every setting the program reads or writes: its key, section and default, in
+// one table. The application name is the same for all of them.
+#include "platform/konstanten.h"
+
+#include <QString>
+
+namespace einstellung {
+
+struct Schluessel {
+    QString name;
+    QString abschnitt;
+    QString standard;
+};
+
+// Application name under which the store files every setting.
+inline const QString& Programm = konst::ProgrammTitel;
+inline const QString Abschnitt = QStringLiteral("Settings");
+
+// Placement of the main window in twips. A missing size takes the largest the screen allows.
+inline const Schluessel MainLeft{QStringLiteral("MainLeft"), Abschnitt, QStringLiteral("0")};
+// The left edge is written under this spelling; the store matches names without
+// regard to letter case, so it lands in the entry read as "MainLeft".
+inline const Schluessel MainLeftSchreiben{QStringLiteral("Mainleft"), Abschnitt, QStringLiteral("0")};
+inline const Schluessel MainTop{QStringLiteral("MainTop"), Abschnitt, QStringLiteral("0")};
+inline const Schluessel MainWidth{QStringLiteral("MainWidth"), Abschnitt, QStringLiteral("65000")};
+inline const Schluessel MainHeight{QStringLiteral("MainHeight"), Abschnitt, QStringLiteral("65000")};
+// Theme of the command bar: a number 0..3 or a theme's name; 3 is green.
+inline const Schluessel Ribbon{QStringLiteral("Ribbon"), Abschnitt, QStringLiteral("3")};
+// Date (dd.mm.yyyy) of the last bank code update.
+inline const Schluessel LastUpdate{QStringLiteral("LastUpdate"), Abschnitt, QString()};
+
+// Password of the program database. Its default is the password the shipped
+// database is built with; this is the one place it is written down. Never log or show it.
+inline const Schluessel DatenbankPasswort{QStringLiteral("DatenbankPasswort"), Abschnitt,
+                                          QStringLiteral("qzk$Tolu417$")};
+
+// The maker's web site, opened from the about window.
+inline const Schluessel Webseite{QStringLiteral("Webseite"), Abschnitt, QStringLiteral("https://www.tarvo-software.de")};
+// The maker's contact address: recipient of the contact message.
+inline const Schluessel Empfaenger{QStringLiteral("Empfaenger"), Abschnitt, QString()};
+
+} // namespace einstellung
