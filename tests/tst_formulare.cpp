@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 const QString App = QStringLiteral("Tarvo_SEPA_Kontoflux");
 const QString Abschnitt = QStringLiteral("Settings");
@@ -385,6 +387,32 @@ private Q_SLOTS:
         QVERIFY(neu);
         QCOMPARE(offeneInfoFenster(), 1);
         QVERIFY(m_k->meldungen.meldungen.isEmpty());
+    }
+
+    // The about window shows only what the program knows: the web site and
+    // the contact address of the settings, no address or number of its own.
+    void aboutShowsContactFromSettings_data() {
+        QTest::addColumn<QString>("webseite");
+        QTest::addColumn<QString>("empfaenger");
+        QTest::addColumn<QString>("zeigtWebseite");
+        QTest::newRow("defaults: web site, no contact address") << QString() << QString() << u"www.tarvo-software.de"_s;
+        QTest::newRow("both from the settings")
+            << u"https://kontakt.example.org/seite"_s << u"hilfe@example.org"_s << u"kontakt.example.org"_s;
+    }
+    void aboutShowsContactFromSettings() {
+        QFETCH(QString, webseite);
+        QFETCH(QString, empfaenger);
+        QFETCH(QString, zeigtWebseite);
+        if (!webseite.isEmpty())
+            m_k->setze(QStringLiteral("Webseite"), webseite);
+        if (!empfaenger.isEmpty())
+            m_k->setze(QStringLiteral("Empfaenger"), empfaenger);
+        frmAbout info(m_k->kontext);
+        info.show();
+        QCOMPARE(info.lblWebseite()->text(), zeigtWebseite);
+        QVERIFY(info.lblWebseite()->isVisible());
+        QCOMPARE(info.lblKontakt()->text(), empfaenger);
+        QCOMPARE(info.lblKontakt()->isVisible(), !empfaenger.isEmpty());
     }
 
     void aboutLinkOpensWebsite_data() {

@@ -15,6 +15,7 @@
 #include "platform/widgets/statuspanel.h"
 #include "testkontext.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 // Receives the addresses QDesktopServices would hand to the desktop.
 class UrlEmpfaenger : public QObject {
@@ -92,6 +94,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
+        AnwendungEinrichten();
         m_appDir = m_tmp.filePath(QStringLiteral("Programm Ordner"));
         QDir().mkpath(m_appDir);
         ProgrammDatenbankAnlegen(m_appDir + QStringLiteral("/DB/Daten.mdb"), StandardDatenbankPasswort());
@@ -253,6 +256,7 @@ private Q_SLOTS:
         frmMDI* mdi = starten();
         QVERIFY(mdi);
         const QRect schirm = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(schirm.width() != schirm.height(), "the test screen must not be square");
         QCOMPARE(mdi->pos(), QPoint(TwipsZuPixel(erwartet.x()), TwipsZuPixel(erwartet.y())));
         QCOMPARE(mdi->width(), erwartet.width() < 0 ? schirm.width() : TwipsZuPixel(erwartet.width()));
         QCOMPARE(mdi->height(), erwartet.height() < 0 ? schirm.height() : TwipsZuPixel(erwartet.height()));
@@ -516,6 +520,155 @@ private Q_SLOTS:
         // A window narrower than the logo cuts it off at the left.
         bg->resize(200, bg->height());
         QVERIFY(bg->ImgTarvo()->x() < 0);
+        schliessen(mdi);
+    }
+
+    // ------------------------------------------------- keyboard, screen reader, look
+
+    // The stored theme (and a fresh start's green) is on screen from the
+    // start: every caption in the theme's text colour, also after pressing
+    // the theme that is already active.
+    void themeShowsAtStart_data() {
+        QTest::addColumn<QString>("gespeichert"); // empty = fresh start
+        QTest::addColumn<int>("thema");
+        QTest::newRow("fresh start: green") << QString() << 3;
+        QTest::newRow("stored 3") << QStringLiteral("3") << 3;
+        QTest::newRow("stored Blau") << QStringLiteral("Blau") << 1;
+        QTest::newRow("stored 0") << QStringLiteral("0") << 0;
+    }
+    void themeShowsAtStart() {
+        QFETCH(QString, gespeichert);
+        QFETCH(int, thema);
+        if (!gespeichert.isEmpty())
+            setze(QStringLiteral("Ribbon"), gespeichert);
+        frmMDI* mdi = starten();
+        QVERIFY(mdi);
+        QVERIFY(QTest::qWaitForWindowExposed(mdi));
+        ACPRibbon* r = mdi->ACPRibbon1();
+        QCOMPARE(r->Theme(), thema);
+        auto textfarbeStimmt = [r] {
+            for (const QString& id : {QStringLiteral("Beenden"), QStringLiteral("Hilfe")}) {
+                QToolButton* b = r->button(id);
+                b->ensurePolished();
+                if (b->palette().color(b->foregroundRole()) != r->textFarbe())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(textfarbeStimmt());
+        ausfuehren(mdi, thema == 3 ? Befehl::Gruen : thema == 1 ? Befehl::Blau : Befehl::Schwarz);
+        QCOMPARE(r->Theme(), thema);
+        QVERIFY(textfarbeStimmt());
+        schliessen(mdi);
+    }
+
+    // Return and keypad Enter press the focused button like Space; F1 opens the manual.
+    void keyboardPressesCommands_data() {
+        QTest::addColumn<int>("taste");
+        QTest::addColumn<int>("zusatz");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void keyboardPressesCommands() {
+        QFETCH(int, taste);
+        QFETCH(int, zusatz);
+        frmMDI* mdi = starten();
+        QVERIFY(mdi);
+        QVERIFY(QTest::qWaitForWindowActive(mdi));
+        QToolButton* hilfe = mdi->ACPRibbon1()->button(QStringLiteral("Hilfe"));
+        QVERIFY(hilfe && hilfe->isVisible() && hilfe->isEnabled());
+        hilfe->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(hilfe->hasFocus());
+        QTest::keyClick(hilfe, Qt::Key(taste), Qt::KeyboardModifiers(zusatz));
+        QTRY_COMPARE(meldungen().size(), 1);
+        QCOMPARE(meldungen()[0].text, QStringLiteral("Handbuch wurde im Verzeichnis .\\Hilfe nicht gefunden!"));
+        // F1 anywhere in the main window opens the manual too.
+        meldungen().clear();
+        QTest::keyClick(mdi, Qt::Key_F1);
+        QTRY_COMPARE(meldungen().size(), 1);
+        QCOMPARE(mdi->aktion(Befehl::Hilfe)->shortcut(), QKeySequence(Qt::Key_F1));
+        schliessen(mdi);
+    }
+
+    // Every command has the mnemonic a German user expects, each letter once per tab.
+    void commandsHaveMnemonics() {
+        frmMDI* mdi = starten();
+        QVERIFY(mdi);
+        ACPRibbon* r = mdi->ACPRibbon1();
+        for (const QString& tab : r->tabIds()) {
+            QSet<QChar> buchstaben;
+            for (const QString& kat : r->catIds(tab))
+                for (const QString& id : r->buttonIds(kat)) {
+                    const QString text = r->button(id)->text();
+                    const qsizetype i = text.indexOf(QLatin1Char('&'));
+                    QVERIFY2(i >= 0 && i + 1 < text.size(), qPrintable(id));
+                    const QChar buchstabe = text.at(i + 1).toLower();
+                    QVERIFY2(!buchstaben.contains(buchstabe), qPrintable(id));
+                    buchstaben.insert(buchstabe);
+                    QCOMPARE(r->button(id)->accessibleName(), QString(text).remove(QLatin1Char('&')));
+                }
+        }
+        schliessen(mdi);
+    }
+
+    // A press through the accessibility interface returns before the
+    // command's message is shown: the caller is never blocked by it.
+    void accessibilityPressReturnsAtOnce() {
+        frmMDI* mdi = starten();
+        QVERIFY(mdi);
+        QToolButton* hilfe = mdi->ACPRibbon1()->button(QStringLiteral("Hilfe"));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(hilfe);
+        QVERIFY(a && a->actionInterface());
+        QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Hilfe"));
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(meldungen().isEmpty()); // the press has returned, the command has not run yet
+        QTRY_COMPARE(meldungen().size(), 1);
+        schliessen(mdi);
+    }
+
+    // In a narrow window the status bar's panels shorten their texts with "…" and never overlap.
+    void statusPanelsNeverOverlap_data() {
+        QTest::addColumn<int>("breite");
+        QTest::newRow("560 px") << 560;
+        QTest::newRow("400 px") << 400;
+        QTest::newRow("1000 px") << 1000;
+    }
+    void statusPanelsNeverOverlap() {
+        QFETCH(int, breite);
+        frmMDI* mdi = starten();
+        QVERIFY(mdi);
+        mdi->resize(breite, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(mdi));
+        QTRY_COMPARE(mdi->width(), breite);
+        QCoreApplication::processEvents();
+        for (int i = 1; i < 7; ++i) {
+            const QRect links = mdi->Panel(i)->geometry();
+            const QRect rechts = mdi->Panel(i + 1)->geometry();
+            QVERIFY2(links.right() < rechts.left(), qPrintable(QStringLiteral("Panel %1 und %2").arg(i).arg(i + 1)));
+            QVERIFY(rechts.right() <= mdi->statusBar()->width());
+        }
+        auto* status = qobject_cast<StatusPanel*>(mdi->Panel(1));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("Status: Programm geladen, Datenbank vorhanden und geöffnet!"));
+        const QString sichtbar = status->sichtbarerText();
+        if (breite < 1000) {
+            QVERIFY2(sichtbar.endsWith(QChar(0x2026)), qPrintable(sichtbar));
+            QVERIFY(status->fontMetrics().horizontalAdvance(sichtbar) <= status->contentsRect().width());
+        } else {
+            QCOMPARE(sichtbar, status->text());
+        }
+        schliessen(mdi);
+    }
+
+    // Window titles stay as the windows set them: no application name is appended.
+    void windowTitlesArePlain() {
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+        frmMDI* mdi = starten();
+        QVERIFY(mdi);
+        QVERIFY(QTest::qWaitForWindowExposed(mdi));
+        QCOMPARE(mdi->windowHandle()->title(), QStringLiteral("Tarvo SEPA-Kontoflux"));
         schliessen(mdi);
     }
 

@@ -191,26 +191,12 @@ QImage info(const QString& version) {
     p.drawText(QRectF(118, 90, 370, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Version ") + version);
     akzentLinie(p, QRectF(24, 124, 452, 2));
 
-    // The maker's postal and contact details.
+    // The maker's name. Web site and contact address are the window's own
+    // labels below it, since they come from the settings.
     p.setPen(Hell);
     p.setFont(schrift(14, QFont::Bold));
     p.drawText(QRectF(26, 138, 280, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Tarvo Software Entwicklung"));
-    p.setPen(Gedaempft);
-    p.setFont(schrift(10.5));
-    p.drawText(QRectF(26, 158, 300, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Software für Banken- und Zahlungsdaten"));
-    const QStringList adresse{QStringLiteral("Lindenstraße 12"), QStringLiteral("34117 Kassel"),
-                              QStringLiteral("Deutschland")};
-    const QStringList kontakt{QStringLiteral("Telefon 0561 123456"), QStringLiteral("info@tarvo-software.de"),
-                              QStringLiteral("www.tarvo-software.de")};
-    p.setFont(schrift(12));
-    p.setPen(QColor(200, 211, 224));
-    for (int i = 0; i < 3; ++i) {
-        const qreal y = 184 + i * 18;
-        p.drawText(QRectF(26, y, 220, 17), Qt::AlignLeft | Qt::AlignVCenter, adresse[i]);
-        p.drawText(QRectF(250, y, 230, 17), Qt::AlignLeft | Qt::AlignVCenter, kontakt[i]);
-    }
 
     // Bottom line; the right part stays free for the window's link text.
     p.setPen(QColor(110, 126, 148));

@@ -49,6 +49,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextStream>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -659,8 +660,8 @@ private:
         p.setPen(QColor(85, 96, 110));
         p.setFont(schrift(9.5));
         p.drawText(QRectF(95 * mm, h - 75 * mm, w - 117 * mm, 35 * mm), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Tarvo Software Entwicklung\nLindenstraße 12 · 34117 Kassel\n"
-                                  "Telefon 0561 123456\ninfo@tarvo-software.de · www.tarvo-software.de"));
+                   QStringLiteral("Tarvo Software Entwicklung\n") +
+                       QUrl::fromUserInput(einstellung::Webseite.standard).host());
     }
 
     void kopfUndFuss(QPainter& p, int seite, int gesamt) {

@@ -8,6 +8,7 @@
 #include "platform/settings/einstellungen.h"
 
 #include <QLabel>
+#include <QUrl>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -79,6 +80,21 @@ frmAbout::frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_bild->setGeometry(twipsRechteck(-15, 0, 7500, 4155));
     m_bild->setScaledContents(true);
     m_bild->setPixmap(InfoBild());
+
+    // Web site and contact address as the settings have them; an address the
+    // settings do not hold is not shown.
+    auto angabe = [this](const char* name, const QString& text, int oben) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(twipsRechteck(375, oben, 6600, 270));
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(200, 211, 224));
+        l->setPalette(p);
+        l->setVisible(!text.isEmpty());
+        return l;
+    };
+    m_webseite = angabe("lblWebseite", QUrl::fromUserInput(Webseite()).host(), 2760);
+    m_kontakt = angabe("lblKontakt", m_kontext.einstellungen().lesen(einstellung::Empfaenger).trimmed(), 3030);
 
     m_link = new SevLabel(QStringLiteral("Schauen Sie doch mal vorbei"), this);
     m_link->setObjectName(QStringLiteral("sevLabel1"));

@@ -16,6 +16,9 @@ public:
 
     QLabel* Image1() const { return m_bild; }
     SevLabel* sevLabel1() const { return m_link; }
+    // The maker's web site and contact address, from the settings, over the picture.
+    QLabel* lblWebseite() const { return m_webseite; }
+    QLabel* lblKontakt() const { return m_kontakt; }
 
     // The maker's web site: the setting "Webseite" of the program's settings,
     // or its default when it is missing or blank.
@@ -31,5 +34,7 @@ private:
     AnwendungsKontext& m_kontext;
     const QWidget* m_klientbereich;
     QLabel* m_bild;
+    QLabel* m_webseite;
+    QLabel* m_kontakt;
     SevLabel* m_link;
 };

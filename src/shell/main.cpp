@@ -9,18 +9,10 @@
 #include "platform/widgets/shelloeffnen.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kontoflux"));
-    // Qt's own texts (standard buttons, file dialogs, context menus) in German.
-    QTranslator qtTexte;
-    if (qtTexte.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexte);
+    AnwendungEinrichten();
     QtMessageBox meldungen;
     QtDateiAuswahl dateiauswahl;
     DesktopShellOeffner shell;

@@ -6,6 +6,20 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/einzelinstanz.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void AnwendungEinrichten() {
+    QCoreApplication::setApplicationName(QStringLiteral("Kontoflux"));
+    // Qt's own texts (standard buttons, file dialogs, context menus) in German.
+    auto* qtTexte = new QTranslator(QCoreApplication::instance());
+    if (qtTexte->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexte);
+}
+
 frmMDI* Starten(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instanz) {
     // Without its database the program still starts: the user is told, and
     // the status bar says so.

@@ -97,6 +97,10 @@ QColor ACPRibbon::hintergrundFarbe() const {
     return farben(m_theme).grund;
 }
 
+QColor ACPRibbon::textFarbe() const {
+    return farben(m_theme).text;
+}
+
 quint32 ACPRibbon::BackColor() const {
     return ZahlAusFarbe(hintergrundFarbe());
 }
@@ -139,6 +143,8 @@ void ACPRibbon::Refresh() {
 
 void ACPRibbon::neuAufbauen() {
     m_veraendert = false;
+    // Rebuilt buttons take the theme's style sheet only when it is set again.
+    m_angewandtesThema = -1;
     const QString vorher = aktuellerTab();
     QSignalBlocker sperre(m_tabBar);
     while (m_tabBar->count() > 0)
@@ -151,7 +157,7 @@ void ACPRibbon::neuAufbauen() {
     for (const Tab& tab : std::as_const(m_tabs)) {
         m_tabBar->addTab(tab.caption);
         m_tabBar->setAccessibleTabName(m_tabBar->count() - 1, ohneMnemonic(tab.caption));
-        auto* seite = new QWidget;
+        auto* seite = new QWidget(m_seiten);
         seite->setObjectName(QStringLiteral("seite_") + tab.id);
         auto* zeile = new QHBoxLayout(seite);
         zeile->setContentsMargins(4, 3, 4, 3);

@@ -25,6 +25,8 @@ public:
     // Background colour of the current theme, as a colour number.
     quint32 BackColor() const;
     QColor hintergrundFarbe() const;
+    // Colour of the captions in the current theme.
+    QColor textFarbe() const;
 
     void AddTab(const QString& zID, const QString& zCaption);
     void AddCat(const QString& zID, const QString& zTab, const QString& zCaption, bool zDlgButton);
