@@ -12,15 +12,10 @@ constexpr unsigned __int128 DezimalMaximum = (static_cast<unsigned __int128>(1) 
 qint64 DezimalRest(__int128 wert, qint64 divisor) {
     if (divisor == 0)
         return -1;
-    // n = value / divisor rounded to the nearest integer, a tie to the even one.
-    __int128 n = wert / divisor;
-    const __int128 rest = wert % divisor;
-    const __int128 betragRest = rest < 0 ? -rest : rest;
-    const __int128 betragDivisor = divisor < 0 ? -__int128(divisor) : __int128(divisor);
-    const bool positiv = (wert < 0) == (divisor < 0);
-    if (2 * betragRest > betragDivisor || (2 * betragRest == betragDivisor && (n % 2) != 0))
-        n += positiv ? 1 : -1;
-    __int128 r = wert - n * divisor;
+    // Rounding the quotient (to the nearest integer, a tie to the even one)
+    // moves the remainder by whole divisors only; brought into 0..divisor-1
+    // it is the plain remainder, so no rounding is done.
+    __int128 r = wert % divisor;
     if (r < 0)
         r += divisor;
     return static_cast<qint64>(r);

@@ -8,7 +8,6 @@
 // 6 when its number exceeds 29 digits (79228162514264337593543950335).
 QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qint16 blzBreite, qint16 kontoBreite);
 
-// Remainder of `wert` by `divisor`, 0 .. divisor-1 for a positive divisor
-// (the quotient is rounded to the nearest integer, a tie to the even one);
+// Remainder of `wert` by `divisor`, 0 .. divisor-1 for a positive divisor;
 // -1 when the divisor is 0.
 qint64 DezimalRest(__int128 wert, qint64 divisor);
