@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TstSteuerelemente : public QObject {
@@ -351,8 +352,11 @@ private Q_SLOTS:
         QVERIFY(w->IsRunning());
         w->Stop();
         QVERIFY(!w->IsRunning());
+        // Stopped: no timer left to move it, and pending events do not either.
         const qreal halt = w->phase();
-        QTest::qWait(100);
+        for (const QTimer* uhr : w->findChildren<QTimer*>())
+            QVERIFY(!uhr->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(w->phase(), halt);
     }
 
