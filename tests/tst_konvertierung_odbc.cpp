@@ -47,11 +47,11 @@ private:
         KonvertierungsAuftrag a;
         a.quelle = q;
         a.tabelle = tabelle;
-        a.felder[0] = QStringLiteral("blz");
-        a.felder[1] = QStringLiteral("konto");
-        a.felder[2] = QStringLiteral("iban");
-        a.felder[3] = QStringLiteral("bic");
-        a.felder[4] = QStringLiteral("bankname");
+        a.felder[FeldRolle::BLZ] = QStringLiteral("blz");
+        a.felder[FeldRolle::Konto] = QStringLiteral("konto");
+        a.felder[FeldRolle::IBAN] = QStringLiteral("iban");
+        a.felder[FeldRolle::BIC] = QStringLiteral("bic");
+        a.felder[FeldRolle::Bankname] = QStringLiteral("bankname");
         return a;
     }
 
@@ -93,8 +93,8 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
         const QString iban3 = IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10);
         const QString iban4 = IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10);
-        QCOMPARE(ui.spalte(SpalteIBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
-        QCOMPARE(ui.spalte(SpalteBankname),
+        QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
+        QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname),
                  (QStringList{QStringLiteral("Commerzbank"), QString(), QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
         if (test) {
             QCOMPARE(spalte(QStringLiteral("iban")), QStringList(4, QStringLiteral("<NULL>")));
@@ -147,8 +147,10 @@ private Q_SLOTS:
             QCOMPARE(iban[1], QStringLiteral("<NULL>"));
             QCOMPARE(iban[2], QStringLiteral("<NULL>"));
         } else {
-            QCOMPARE(ui.meldungen.last().text, Geschrieben.arg(3));
-            QCOMPARE(iban[1], QString());
+            // Listed, and the IBAN that could not be built leaves the field as it was.
+            QCOMPARE(ui.meldungen.last().text,
+                     QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n"));
+            QCOMPARE(iban[1], QStringLiteral("<NULL>"));
             QCOMPARE(spalte(QStringLiteral("bic"))[1], NE);
             QCOMPARE(iban[2], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("2"), 8, 10));
         }
@@ -156,12 +158,18 @@ private Q_SLOTS:
 
     void nullAccountAsks94() {
         kunden(QStringLiteral("('37040044',NULL),('12345678','1')"));
+        pg(QStringLiteral("UPDATE kunden SET bic = 'alt-bic', bankname = 'alt-bank'"));
         Aufzeichnung ui;
+        ui.test = 0;
         KonvertierungAusfuehren(auftrag(dsn()), ui);
         QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
-                                                         "Datensatz 1\r\n")}));
+                                                         "Datensatz 1\r\nDatensatz 2\r\n")}));
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
+        // The bank without BIC: the IBAN is written, BIC and bank name keep their values.
+        QCOMPARE(spalte(QStringLiteral("iban"))[1], QStringLiteral("DE17123456780000000001"));
+        QCOMPARE(spalte(QStringLiteral("bic"))[1], QStringLiteral("alt-bic"));
+        QCOMPARE(spalte(QStringLiteral("bankname"))[1], QStringLiteral("alt-bank"));
     }
 
     void tableWithoutKeyAndView() {
@@ -194,11 +202,11 @@ private Q_SLOTS:
         pg(QStringLiteral("INSERT INTO %1 VALUES (1, '37040044', '532013000', NULL, NULL, NULL)").arg(pgQ(tabelle)));
         kunden(QStringLiteral("('37040044','1')"));
         KonvertierungsAuftrag a = auftrag(dsn(), QStringLiteral("dbo.") + tabelle);
-        a.felder[0] = QStringLiteral("Bank leitzahl");
-        a.felder[1] = QStringLiteral("Kon\"to");
-        a.felder[2] = QStringLiteral("IBAN;DROP TABLE kunden");
-        a.felder[3] = QStringLiteral("BIC'");
-        a.felder[4] = QStringLiteral("Bank name");
+        a.felder[FeldRolle::BLZ] = QStringLiteral("Bank leitzahl");
+        a.felder[FeldRolle::Konto] = QStringLiteral("Kon\"to");
+        a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN;DROP TABLE kunden");
+        a.felder[FeldRolle::BIC] = QStringLiteral("BIC'");
+        a.felder[FeldRolle::Bankname] = QStringLiteral("Bank name");
         Aufzeichnung ui;
         ui.test = 0;
         KonvertierungAusfuehren(a, ui);
