@@ -4,6 +4,7 @@
 #include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "platform/dao/dao.h"
+#include "platform/dao/fehlernummern.h"
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
@@ -11,6 +12,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 class TstKonvertierung : public QObject {
     Q_OBJECT
@@ -406,6 +410,113 @@ private Q_SLOTS:
             QCOMPARE(z[i][3], IbanErzeugen(QStringLiteral("37040044"), QString::number(i + 1), 8, 10));
         QCOMPARE(z[7][3], QStringLiteral("<Null>"));
         QCOMPARE(z[8][3], QStringLiteral("<Null>"));
+    }
+
+    // Every record is visited once in write mode, whatever key the table has:
+    // a saved record must not come round again (a WITHOUT ROWID table did).
+    void recordsVisitedOnce_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::newRow("rowid") << QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT, IBAN TEXT, BIC TEXT, "
+                                                 "Bankname TEXT);");
+        QTest::newRow("WITHOUT ROWID, key of bank code and account")
+            << QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT, IBAN TEXT, BIC TEXT, Bankname TEXT, "
+                              "PRIMARY KEY (BLZ, Konto)) WITHOUT ROWID;");
+        QTest::newRow("WITHOUT ROWID, key in another letter case order")
+            << QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT COLLATE NOCASE, IBAN TEXT, BIC TEXT, "
+                              "Bankname TEXT, PRIMARY KEY (Konto DESC, BLZ)) WITHOUT ROWID;");
+    }
+    void recordsVisitedOnce() {
+        QFETCH(QString, schema);
+        const int anzahl = 2000;
+        QString werte = QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ");
+        for (int i = 1; i <= anzahl; ++i)
+            werte += QStringLiteral("('%1','%2')%3")
+                         .arg(i % 2 ? QStringLiteral("37040044") : QStringLiteral("10000000"))
+                         .arg(i)
+                         .arg(i < anzahl ? QLatin1Char(',') : QLatin1Char(';'));
+        const QString pfad = kunden(werte, schema);
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.stapelGroesse = 300;
+        Aufzeichnung ui;
+        ui.test = 0;
+        const auto e = KonvertierungAusfuehren(a, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(anzahl)});
+        QCOMPARE(e.datensaetze, long(anzahl));
+        QStringList konten = ui.spalte(ErgebnisSpalte::Konto);
+        konten.removeDuplicates();
+        QCOMPARE(konten.size(), anzahl);
+        int geschrieben = 0;
+        for (const QStringList& z : lesen(pfad))
+            geschrieben += z[2].startsWith(QStringLiteral("DE")) ? 1 : 0;
+        QCOMPARE(geschrieben, anzahl);
+    }
+
+    // Another program's lock on the file: the run waits a few seconds for it,
+    // then every record it could not save is listed, with the engine's German
+    // description; a commit that fails loses its batch, and that batch is named.
+    void lockedFile_data() {
+        QTest::addColumn<QString>("sperre");       // SQL of the other program's connection
+        QTest::addColumn<bool>("freigeben");       // the other program ends after a second
+        QTest::addColumn<bool>("abbrechen");       // Yes to the first question
+        QTest::addColumn<QStringList>("meldung");  // the closing message
+        QTest::addColumn<int>("nummer");           // the first failure
+        const QString alle = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                            "Datensatz 1\r\nDatensatz 2\r\nDatensatz 3\r\n");
+        QTest::newRow("write lock held") << QStringLiteral("BEGIN IMMEDIATE") << false << false << QStringList{alle}
+                                         << dao::nr::DatensatzGesperrt;
+        QTest::newRow("write lock released while waiting")
+            << QStringLiteral("BEGIN IMMEDIATE") << true << false << QStringList{Geschrieben.arg(3)} << 0;
+        QTest::newRow("read lock held, every commit fails")
+            << QStringLiteral("BEGIN; SELECT count(*) FROM Kunden;") << false << false << QStringList{alle}
+            << dao::nr::DatensatzGesperrt;
+        QTest::newRow("read lock held, Yes at the failed commit")
+            << QStringLiteral("BEGIN; SELECT count(*) FROM Kunden;") << false << true
+            << QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                          "Datensatz 1\r\nDatensatz 2\r\n")}
+            << dao::nr::DatensatzGesperrt;
+    }
+    void lockedFile() {
+        QFETCH(QString, sperre);
+        QFETCH(bool, freigeben);
+        QFETCH(bool, abbrechen);
+        QFETCH(QStringList, meldung);
+        QFETCH(int, nummer);
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),"
+                                                   "('37040044','2'),('10000000','3');"));
+        auto anderes = dao::sqlite::oeffnen(pfad, false);
+        dao::sqlite::schemaAusfuehren(*anderes, sperre);
+        std::thread ende;
+        if (freigeben)
+            ende = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                anderes->Close();
+            });
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.stapelGroesse = 2;
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(a, ui);
+        if (ende.joinable())
+            ende.join();
+        anderes->Close();
+        QStringList meldungen;
+        for (const auto& m : ui.meldungen)
+            if (m.text != Unbekannt)
+                meldungen << m.text;
+        QCOMPARE(meldungen, meldung);
+        QCOMPARE(e.art, abbrechen ? KonvertierungsErgebnis::Abgebrochen : KonvertierungsErgebnis::Bericht);
+        if (nummer == 0) {
+            QVERIFY(ui.fehler.isEmpty());
+            return;
+        }
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler[0].Number(), nummer);
+        QVERIFY2(ui.fehler[0].Description().contains(QStringLiteral("von einem anderen Programm verwendet")),
+                 qPrintable(ui.fehler[0].Description()));
+        // Nothing reached the file.
+        for (const QStringList& z : lesen(pfad))
+            QCOMPARE(z[3], QStringLiteral("<Null>"));
     }
 
     void listings() {

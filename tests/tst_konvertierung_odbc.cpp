@@ -7,6 +7,7 @@
 #include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "pgdirekt.h"
+#include "platform/dao/fehlernummern.h"
 #include "platform/dao/odbcquellen.h"
 #include "platform/konstanten.h"
 
@@ -269,6 +270,60 @@ private Q_SLOTS:
                 QCOMPARE(m->text, QStringLiteral("Verbindung über diesen Connectionstring nicht möglich!"));
             if (nummer == 3343)
                 QCOMPARE(m->text, QStringLiteral("Nicht erkennbares Datenbankformat!"));
+        }
+    }
+
+    // A key of bank code and account: every record once, in write mode too.
+    void recordsVisitedOnce() {
+        pg(QStringLiteral("DROP TABLE IF EXISTS zweischluessel"));
+        pg(QStringLiteral("CREATE TABLE zweischluessel (blz varchar(12), konto varchar(14), iban varchar(34), "
+                          "bic varchar(20), bankname varchar(60), PRIMARY KEY (blz, konto))"));
+        pg(QStringLiteral("INSERT INTO zweischluessel (blz, konto) SELECT CASE WHEN i % 2 = 0 THEN '37040044' "
+                          "ELSE '38050000' END, i::text FROM generate_series(1, 1500) AS i"));
+        KonvertierungsAuftrag a = auftrag(dsn(), QStringLiteral("dbo.zweischluessel"));
+        a.stapelGroesse = 200;
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(a, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1500)});
+        QCOMPARE(ui.zeilen.size(), 1500);
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM zweischluessel WHERE iban LIKE 'DE%'")),
+                 QStringLiteral("1500"));
+    }
+
+    // A commit the server refuses (a deferred unique key) loses its batch:
+    // the run says so and names the batch's records, going on or not.
+    void failedCommitNamesItsBatch_data() {
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("No goes on") << false;
+        QTest::newRow("Yes ends the run") << true;
+    }
+    void failedCommitNamesItsBatch() {
+        QFETCH(bool, abbrechen);
+        kunden(QStringLiteral("('37040044','1'),('38050000','2'),('37040044','3'),('99999999','4'),('38050000','5')"));
+        pg(QStringLiteral("ALTER TABLE kunden ADD CONSTRAINT bic_einmal UNIQUE (bic) DEFERRABLE INITIALLY DEFERRED"));
+        KonvertierungsAuftrag a = auftrag(dsn());
+        a.stapelGroesse = 2; // records 1+2 fit, 3 repeats the BIC of 1, 5 that of 2
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(a, ui);
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler[0].Number(), dao::nr::DoppelterSchluessel);
+        QCOMPARE(ui.meldungen[0].text, Unbekannt);
+        const QStringList iban = spalte(QStringLiteral("iban"));
+        QCOMPARE(iban[0], QStringLiteral("DE41370400440000000001"));
+        QCOMPARE(iban[2], QStringLiteral("<NULL>"));
+        QCOMPARE(iban[3], QStringLiteral("<NULL>"));
+        if (abbrechen) {
+            QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+            QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                       "Datensatz 3\r\nDatensatz 4\r\n"));
+        } else {
+            QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                       "Datensatz 3\r\nDatensatz 4\r\nDatensatz 5\r\n"));
+            QCOMPARE(e.nichtVerarbeitet, 3L);
+            QCOMPARE(iban[4], QStringLiteral("<NULL>"));
         }
     }
 

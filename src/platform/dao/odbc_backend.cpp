@@ -149,6 +149,7 @@ struct Verbindung {
     QString suchEscape;
     QString standardSchema;
     bool cursorUeberlebtCommit = false;
+    bool cursorUeberlebtRollback = false;
 
     bool nutzerTransaktion = false;
     int ausstehend = 0; // writes outside a transaction not yet committed
@@ -192,7 +193,10 @@ struct Verbindung {
             SQLFreeHandle(SQL_HANDLE_STMT, h);
     }
 
-    // A commit that fails leaves nothing of the transaction behind: it is rolled back.
+    // A commit that fails leaves nothing of the transaction behind: it is
+    // rolled back, unless that would close a reading cursor (the servers
+    // that keep cursors over a commit end a failed commit's transaction
+    // themselves; a rollback is what their driver managers close cursors on).
     void transaktionBeenden(bool festschreiben) {
         pruefeOffen();
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, festschreiben ? SQL_COMMIT : SQL_ROLLBACK);
@@ -202,7 +206,7 @@ struct Verbindung {
         try {
             fehler(SQL_HANDLE_DBC, dbc);
         } catch (...) {
-            if (festschreiben)
+            if (festschreiben && (cursor.empty() || cursorUeberlebtRollback))
                 SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
             throw;
         }
@@ -911,6 +915,8 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
     SQLUSMALLINT verhalten = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
         v->cursorUeberlebtCommit = verhalten == SQL_CB_PRESERVE;
+    if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
+        v->cursorUeberlebtRollback = verhalten == SQL_CB_PRESERVE;
     v->standardSchema = standardSchemaLesen(v);
     v->ruhepunkt();
     return std::make_unique<OdbcDatabase>(std::move(v));
