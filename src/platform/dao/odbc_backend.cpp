@@ -821,11 +821,15 @@ QString wertVon(const QString& attribut) {
     return wert;
 }
 
-// Prepares the connection string for the driver: empty UID=/PWD= attributes
-// are dropped (psqlODBC would take an empty PWD= over the password stored in
-// the DSN), and psqlODBC is asked for a cursor fetched in blocks unless the
-// string says otherwise. Drivers ignore attributes they do not know.
-QString verbindungsText(const QString& connect, QString* passwort) {
+// Prepares the connection string for the driver: the empty ";UID=;PWD=;"
+// that the field listing appends is dropped (psqlODBC would take an empty
+// PWD= over the password stored in the DSN); empty attributes the user typed
+// stay. psqlODBC is asked for a cursor fetched in blocks unless the string
+// says otherwise. Drivers ignore attributes they do not know.
+QString verbindungsText(QString connect, QString* passwort) {
+    static const QString angehaengt = QStringLiteral(";UID=;PWD=;");
+    if (connect.endsWith(angehaengt, Qt::CaseInsensitive))
+        connect.chop(angehaengt.size());
     QStringList behalten;
     bool abrufGesetzt = false, blockGesetzt = false;
     for (const QString& attribut : attributeTeilen(connect)) {
@@ -833,8 +837,6 @@ QString verbindungsText(const QString& connect, QString* passwort) {
             continue;
         const QString schluessel = schluesselVon(attribut);
         const QString wert = wertVon(attribut);
-        if ((schluessel == QLatin1String("UID") || schluessel == QLatin1String("PWD")) && wert.isEmpty())
-            continue;
         if (schluessel == QLatin1String("PWD") || schluessel == QLatin1String("PASSWORD"))
             *passwort = wert;
         abrufGesetzt = abrufGesetzt || schluessel == QLatin1String("USEDECLAREFETCH");
