@@ -1,6 +1,7 @@
 // kontoflux-cli as a user calls it: the built tool with the built program database.
 #include "platform/dao/sqlite_backend.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +159,51 @@ private Q_SLOTS:
             const QStringList zeilen = a.aus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY2(zeilen.contains(zeile), qPrintable(a.aus));
         }
+    }
+
+    // A file that cannot be opened: the message and the engine's number and
+    // German description on standard error, for the listing and the run alike.
+    void unusableFiles_data() {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("fehler");
+        QTest::newRow("missing") << QStringLiteral("fehlt") << QStringLiteral("Fehler 3024: ");
+        QTest::newRow("empty") << QStringLiteral("leer") << QStringLiteral("Fehler 3343: Nicht erkennbares Datenbankformat");
+        QTest::newRow("damaged") << QStringLiteral("beschaedigt")
+                                 << QStringLiteral("Fehler 3049: Die Datenbank ist beschädigt.");
+        QTest::newRow("locked") << QStringLiteral("gesperrt")
+                                << QStringLiteral("Fehler 3045: Die Datenbank wird von einem anderen Programm verwendet");
+    }
+    void unusableFiles() {
+        QFETCH(QString, art);
+        QFETCH(QString, fehler);
+        QString pfad = m_tmp.filePath(QStringLiteral("unbrauchbar%1.db").arg(++m_nr));
+        std::unique_ptr<dao::Database> sperre;
+        if (art == QLatin1String("leer")) {
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (art == QLatin1String("beschaedigt")) {
+            pfad = kunden(QStringLiteral("('37040044','1');"));
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100); // the page of the schema, after the file header
+            f.write(QByteArray(900, '\xA5'));
+        } else if (art == QLatin1String("gesperrt")) {
+            pfad = kunden(QStringLiteral("('37040044','1');"));
+            sperre = dao::sqlite::oeffnen(pfad, false);
+            dao::sqlite::schemaAusfuehren(*sperre, QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        const Aufruf t = starten({QStringLiteral("tabellen"), QStringLiteral("--quelle"), pfad});
+        QCOMPARE(t.rc, 2);
+        QVERIFY2(t.fehler.contains(fehler), qPrintable(t.fehler));
+        QStringList args = konvertieren(pfad);
+        args << QStringLiteral("--bei-fehler") << QStringLiteral("weiter");
+        const Aufruf k = starten(args);
+        QCOMPARE(k.rc, 2);
+        QVERIFY2(k.fehler.contains(fehler), qPrintable(k.fehler));
+        QVERIFY2(k.fehler.contains(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.")),
+                 qPrintable(k.fehler));
+        if (art == QLatin1String("gesperrt"))
+            QVERIFY2(k.fehler.contains(QStringLiteral("von einem anderen Programm verwendet")), qPrintable(k.fehler));
     }
 
     void convertMissingTable() {
