@@ -24,21 +24,24 @@ inline const QString NE = QStringLiteral("Nicht ermittelbar");
 class Aufzeichnung : public KonvertierungsOberflaeche {
 public:
     struct Zeile {
-        QString zellen[5];
+        QString zellen[ErgebnisSpaltenAnzahl];
+        QString operator[](ErgebnisSpalte s) const { return zellen[int(s)]; }
         bool rot = false;
     };
     QList<Zeile> zeilen;
     QList<ScriptedMessageBox::Meldung> meldungen; // questions and messages in order
     QList<bool> antworten;                        // true = Yes (abort)
     int test = 1;
-    int haken[5] = {0, 0, 1, 1, 1};
+    int haken[FeldRollenAnzahl] = {0, 0, 1, 1, 1}; // by FeldRolle
+    QList<Fehler> fehler;                          // the engine's failures, in order
     long letzterFortschritt = 0;
 
     void zeileBeginnen() override { zeilen.append(Zeile{}); }
-    void zelleSetzen(int spalte, const QString& text) override { zeilen.last().zellen[spalte] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { zeilen.last().zellen[int(spalte)] = text; }
     void kontoRotMarkieren() override { zeilen.last().rot = true; }
     int testmodus() override { return test; }
-    int zielHaken(int index) override { return haken[index]; }
+    int zielHaken(FeldRolle ziel) override { return haken[int(ziel)]; }
+    void fehlerAufgetreten(const Fehler& f) override { fehler.append(f); }
     bool frage(const QString& text, int style) override {
         meldungen.append({text, style, QString()});
         return antworten.isEmpty() ? false : antworten.takeFirst();
@@ -46,10 +49,10 @@ public:
     void meldung(const QString& text, int style) override { meldungen.append({text, style, QString()}); }
     void fortschritt(long n) override { letzterFortschritt = n; }
 
-    QStringList spalte(int s) const {
+    QStringList spalte(ErgebnisSpalte s) const {
         QStringList l;
         for (const Zeile& z : zeilen)
-            l << z.zellen[s];
+            l << z[s];
         return l;
     }
     QStringList texte() const {
