@@ -80,3 +80,13 @@ inline void ProgrammdatenbankMitBanken(Programmdatenbank& db, const QString& pfa
         rs->Update();
     }
 }
+
+// A German IBAN computed digit by digit (ISO 7064 MOD 97-10), independently of
+// the program's own construction; for expectations over many records.
+inline QString IbanNachgerechnet(const QString& blz, const QString& konto) {
+    const QString bban = blz.rightJustified(8, QLatin1Char('0')) + konto.rightJustified(10, QLatin1Char('0'));
+    int rest = 0;
+    for (const QChar c : bban + QStringLiteral("131400"))
+        rest = (rest * 10 + c.digitValue()) % 97;
+    return QStringLiteral("DE%1").arg(98 - rest, 2, 10, QLatin1Char('0')) + bban;
+}

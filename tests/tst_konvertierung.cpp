@@ -1,7 +1,6 @@
 // The conversion run and the source listings on real SQLite files.
 #include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
-#include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/fehlernummern.h"
@@ -80,6 +79,12 @@ private Q_SLOTS:
              {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")},
              {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()}});
     }
+    // The independent computation agrees with published IBANs.
+    void nachgerechnetStimmt() {
+        QCOMPARE(IbanNachgerechnet(QStringLiteral("37040044"), QStringLiteral("532013000")),
+                 QStringLiteral("DE89370400440532013000"));
+    }
+
     void cleanupTestCase() { m_banken.DatenbankSchliessen(); }
 
     void testModeWritesNothing() {
@@ -92,8 +97,8 @@ private Q_SLOTS:
         QCOMPARE(e.datensaetze, 3L);
         QCOMPARE(ui.zeilen.size(), 3);
         QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"),
-                                                     IbanErzeugen(QStringLiteral("10000000"), QStringLiteral("1"), 8, 10),
-                                                     IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10)}));
+                                                     QStringLiteral("DE50100000000000000001"),
+                                                     QStringLiteral("DE56380500000000012345")}));
         QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Bundesbank"),
                                                          QStringLiteral("Sparkasse Köln Süd")}));
         QCOMPARE(ui.texte(), QStringList{TestOk});
@@ -116,7 +121,7 @@ private Q_SLOTS:
                                     QStringLiteral("DE89370400440532013000"), QStringLiteral("alt"),
                                     QStringLiteral("Commerzbank")}));
         QCOMPARE(z[1][5], QStringLiteral("Sparkasse Köln Süd"));
-        QCOMPARE(z[1][3], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10));
+        QCOMPARE(z[1][3], QStringLiteral("DE56380500000000012345"));
     }
 
     void emptyAccountInRecordTwo_data() {
@@ -141,7 +146,7 @@ private Q_SLOTS:
         const auto z = lesen(pfad);
         QCOMPARE(z[0][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE89370400440532013000"));
         QCOMPARE(z[1][3], QStringLiteral("<Null>"));
-        QCOMPARE(z[2][3], test ? QStringLiteral("<Null>") : IbanErzeugen(QStringLiteral("10000000"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(z[2][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE50100000000000000001"));
     }
 
     void unknownBankCodeWritesPlaceholder() {
@@ -151,7 +156,7 @@ private Q_SLOTS:
         KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::Bankname], NE);
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::BIC], NE);
-        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::IBAN], IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::IBAN], QStringLiteral("DE93999999990000000001"));
         const auto z = lesen(pfad);
         QCOMPARE(z[0][4], NE);
         QCOMPARE(z[0][5], NE);
@@ -210,7 +215,7 @@ private Q_SLOTS:
                                                          "Datensatz 1\r\nDatensatz 2\r\n")}));
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
         QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], QString());
-        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], IbanErzeugen(QStringLiteral("12345678"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QStringLiteral("DE17123456780000000001"));
         QCOMPARE(ui.zeilen.size(), 3);
 
         Aufzeichnung ende;
@@ -400,7 +405,7 @@ private Q_SLOTS:
         KonvertierungAusfuehren(a, m_banken, ui);
         const auto z = lesen(pfad);
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(z[i][3], IbanErzeugen(QStringLiteral("37040044"), QString::number(i + 1), 8, 10));
+            QCOMPARE(z[i][3], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
         QCOMPARE(z[7][3], QStringLiteral("<Null>"));
         QCOMPARE(z[8][3], QStringLiteral("<Null>"));
     }

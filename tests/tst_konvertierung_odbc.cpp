@@ -4,7 +4,6 @@
 #include "aufzeichnung.h"
 #include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
-#include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "pgdirekt.h"
 #include "platform/dao/fehlernummern.h"
@@ -93,8 +92,8 @@ private Q_SLOTS:
         QCOMPARE(ui.zeilen.size(), 4);
         QCOMPARE(ui.texte(),
                  QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
-        const QString iban3 = IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10);
-        const QString iban4 = IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10);
+        const QString iban3 = QStringLiteral("DE56380500000000012345");
+        const QString iban4 = QStringLiteral("DE93999999990000000001");
         QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
         QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname),
                  (QStringList{QStringLiteral("Commerzbank"), QString(), QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
@@ -154,7 +153,7 @@ private Q_SLOTS:
                      QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n"));
             QCOMPARE(iban[1], QStringLiteral("<NULL>"));
             QCOMPARE(spalte(QStringLiteral("bic"))[1], NE);
-            QCOMPARE(iban[2], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("2"), 8, 10));
+            QCOMPARE(iban[2], QStringLiteral("DE25380500000000000002"));
         }
     }
 
