@@ -218,7 +218,8 @@ int Bankliste(const uint8_t* daten, size_t groesse) {
                         "Herstellerliste: Felder und Trennzeichen passen nicht zusammen");
                 break;
             case ListenFormat::BundesbankFest:
-                pruefen(zeile.size() >= 168 && felder.size() == (zeile.size() >= 174 ? 14 : 13), "bankliste",
+                // Past the 168 characters of a record, the IBAN rule takes what there is, up to its 6.
+                pruefen(zeile.size() >= 168 && felder.size() == (zeile.size() > 168 ? 14 : 13), "bankliste",
                         "feste Breite: falsche Zahl von Feldern");
                 break;
             case ListenFormat::BundesbankCsv:

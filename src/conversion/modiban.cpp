@@ -12,15 +12,20 @@ constexpr unsigned __int128 DezimalMaximum = (static_cast<unsigned __int128>(1) 
 qint64 DezimalRest(__int128 wert, qint64 divisor) {
     if (divisor == 0)
         return -1;
-    // n = value / divisor rounded to the nearest integer, a tie to the even one.
-    __int128 n = wert / divisor;
-    const __int128 rest = wert % divisor;
-    const __int128 betragRest = rest < 0 ? -rest : rest;
+    // Anything divided by 1 or -1 leaves nothing; dividing the smallest value
+    // by -1 would not fit the type.
+    if (divisor == 1 || divisor == -1)
+        return 0;
+    // n = value / divisor rounded to the nearest integer, a tie to the even
+    // one. The result value - n * divisor is worked out from the truncated
+    // remainder, which is small, and not from n * divisor, which need not fit.
+    const __int128 n = wert / divisor;
+    __int128 r = wert % divisor;
+    const __int128 betragRest = r < 0 ? -r : r;
     const __int128 betragDivisor = divisor < 0 ? -__int128(divisor) : __int128(divisor);
     const bool positiv = (wert < 0) == (divisor < 0);
     if (2 * betragRest > betragDivisor || (2 * betragRest == betragDivisor && (n % 2) != 0))
-        n += positiv ? 1 : -1;
-    __int128 r = wert - n * divisor;
+        r -= positiv ? __int128(divisor) : -__int128(divisor); // n one further from zero
     if (r < 0)
         r += divisor;
     return static_cast<qint64>(r);
