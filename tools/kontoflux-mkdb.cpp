@@ -25,10 +25,12 @@ int main(int argc, char** argv) {
         if (args.size() == 3) {
             dbDaten = dao::DBEngine::OpenDatabase(neu, 0, false, QStringLiteral(";pwd=") + StandardDatenbankPasswort());
             DatenbankOffen = true;
-            const bool ok = BLZImportieren(args.at(2), nullptr);
+            BLZImportFehler grund;
+            const bool ok = BLZImportieren(args.at(2), nullptr, &grund);
             DatenbankSchliessen();
             if (!ok) {
-                err << "Die Bankleitzahlendatei " << args.at(2) << " konnte nicht eingelesen werden.\n";
+                err << "Die Bankleitzahlendatei " << args.at(2) << " konnte nicht eingelesen werden. "
+                    << grund.meldung() << "\n";
                 QFile::remove(neu);
                 return 1;
             }
