@@ -2,6 +2,7 @@
 #include "app/anwendungskontext.h"
 #include "bankdata/banksuche.h"
 #include "bankdata/moddatensystem.h"
+#include "conversion/ibanzeilen.h"
 #include "conversion/konvertierung.h"
 #include "conversion/modiban.h"
 #include "conversion/quelle.h"
@@ -158,23 +159,7 @@ int ibanBefehl(const QStringList& frei) {
         fehlerAus(QStringLiteral("Aufruf: kontoflux-cli iban BLZ KONTO  oder  kontoflux-cli iban < datei\n"));
         return 2;
     }
-    int rc = 0;
-    std::string zeile;
-    while (std::getline(std::cin, zeile)) {
-        if (!zeile.empty() && zeile.back() == '\r')
-            zeile.pop_back();
-        const QString text = QString::fromUtf8(zeile.data(), qsizetype(zeile.size()));
-        const qsizetype trenner = text.indexOf(QLatin1Char(';'));
-        try {
-            if (trenner < 0)
-                throw Fehler(fehler::UngueltigesArgument, QString());
-            aus(IbanErzeugen(text.left(trenner), text.mid(trenner + 1), 8, 10) + QLatin1Char('\n'));
-        } catch (const Fehler& f) {
-            aus(QStringLiteral("Fehler %1\n").arg(f.Number()));
-            rc = 1;
-        }
-    }
-    return rc;
+    return IbanZeilenUmsetzen(std::cin, [](const QString& antwort) { aus(antwort + QLatin1Char('\n')); }) ? 0 : 1;
 }
 
 // Opens the program database; a failure is told on standard error.
