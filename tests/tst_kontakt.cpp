@@ -391,7 +391,9 @@ private Q_SLOTS:
         else
             QCOMPARE(kopf(n, QStringLiteral("Reply-To")), QStringLiteral("%1 <%2>").arg(werte.at(1), antwort));
         const QString kopfRoh = n.value(QStringLiteral("kopf_roh")).toString();
+        static const QRegularExpression kopfZeile(QStringLiteral("^([A-Za-z-]+: \\S| \\S)"));
         for (const QString& zeile : kopfRoh.split(CrLf)) {
+            QVERIFY2(kopfZeile.match(zeile).hasMatch(), qPrintable(zeile)); // a field or its folded continuation
             QVERIFY2(zeile.size() <= 76 || !zeile.contains(QLatin1Char(' ')), qPrintable(zeile));
             for (QChar c : zeile)
                 QVERIFY2(c.unicode() < 0x80, qPrintable(zeile)); // non-ASCII only as encoded words

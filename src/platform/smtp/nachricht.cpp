@@ -45,15 +45,11 @@ QByteArray falten(const QByteArray& anfang, const QList<QByteArray>& teile) {
     QByteArray zeile = anfang;
     QByteArray kopf;
     for (qsizetype i = 0; i < teile.size(); ++i) {
-        if (i > 0) {
-            if (zeile.size() + 1 + teile[i].size() > 76) {
-                kopf += zeile + "\r\n";
-                zeile = " ";
-            } else {
-                zeile += ' ';
-            }
+        if (i > 0 && zeile.size() + 1 + teile[i].size() > 76) {
+            kopf += zeile + "\r\n";
+            zeile.clear();
         }
-        zeile += teile[i];
+        zeile += ' ' + teile[i];
     }
     return kopf + zeile + "\r\n";
 }
