@@ -109,7 +109,7 @@ QStringList frmRegisterSenden::FehlendeEinstellungen() const {
 QString frmRegisterSenden::Titel() const {
     const QString empfaenger = m_kontext.einstellungen().lesen(einstellung::Empfaenger).trimmed();
     if (empfaenger.isEmpty())
-        return QStringLiteral("Ihre Nachricht – der Nachrichtenversand ist nicht eingerichtet");
+        return QStringLiteral("Ihre Nachricht (Versand nicht eingerichtet)");
     return QStringLiteral("Ihre Nachricht wird an \"") + empfaenger + QStringLiteral("\" gesendet");
 }
 
