@@ -1,9 +1,11 @@
 // Kontoflux: the windowed program. main() is the start routine and nothing else.
 #include "app/anwendungskontext.h"
 #include "app/moduserermitteln.h"
+#include "contact/frmregistersenden.h"
 #include "frmmdi.h"
 #include "modstart.h"
 #include "platform/os/anwendungsordner.h"
+#include "platform/smtp/smtpversand.h"
 #include "platform/widgets/qtdateiauswahl.h"
 #include "platform/widgets/qtmessagebox.h"
 #include "platform/widgets/shelloeffnen.h"
@@ -16,10 +18,14 @@ int main(int argc, char** argv) {
     QtMessageBox meldungen;
     QtDateiAuswahl dateiauswahl;
     DesktopShellOeffner shell;
+    // The one mail component; the contact message borrows it for every message.
+    SmtpMailVersand mail;
+    frmRegisterSenden::KomponenteEinrichten(mail);
     AnwendungsKontext::Dienste dienste;
     dienste.meldungen = &meldungen;
     dienste.dateiauswahl = &dateiauswahl;
     dienste.shell = &shell;
+    dienste.mail = &mail;
     // User and computer name are captured once, here, for the whole run.
     AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), UserErmitteln(),
                               ComputerErmitteln(), dienste);

@@ -39,5 +39,18 @@ inline const Schluessel DatenbankPasswort{QStringLiteral("DatenbankPasswort"), A
 inline const Schluessel Webseite{QStringLiteral("Webseite"), Abschnitt, QStringLiteral("https://www.tarvo-software.de")};
 // The maker's contact address: recipient of the contact message.
 inline const Schluessel Empfaenger{QStringLiteral("Empfaenger"), Abschnitt, QString()};
+// The maker's SMTP server for the contact message: host name, port (empty:
+// 587, submission with STARTTLS; 465: TLS from the start) and the mail
+// account that logs in. No message can be sent while server or recipient is empty.
+inline const Schluessel SmtpServer{QStringLiteral("SmtpServer"), Abschnitt, QString()};
+inline const Schluessel SmtpPort{QStringLiteral("SmtpPort"), Abschnitt, QString()};
+inline const Schluessel SmtpBenutzer{QStringLiteral("SmtpBenutzer"), Abschnitt, QString()};
+// Password of that mail account. Never log or show it.
+inline const Schluessel SmtpPasswort{QStringLiteral("SmtpPasswort"), Abschnitt,
+                                     QStringLiteral("tbr904162kontaktdienst")};
+// "1" lets the password go to a server that offers no TLS; otherwise that
+// is allowed only for a server on this machine.
+inline const Schluessel SmtpOhneVerschluesselung{QStringLiteral("SmtpOhneVerschluesselung"), Abschnitt,
+                                                 QStringLiteral("0")};
 
 } // namespace einstellung
