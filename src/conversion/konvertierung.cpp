@@ -47,6 +47,13 @@ public:
             return ergebnis;
         }
         feldIndizesSuchen();
+        long gesamt = -1;
+        try {
+            gesamt = m_rs->Gesamtzahl();
+        } catch (const Fehler&) {
+            // only the progress display goes without it
+        }
+        m_ui.gesamt(gesamt);
 
         for (;;) {
             bool ende = false;
@@ -99,6 +106,8 @@ public:
             // h. next record
             ++datensatznummer;
             m_ui.fortschritt(datensatznummer - 1);
+            if (m_ui.abbruchGewuenscht())
+                return abbrechen(ergebnis, datensatznummer);
             if (!schritt([&] { m_rs->MoveNext(); }))
                 return abbrechen(ergebnis, datensatznummer);
         }
