@@ -504,7 +504,6 @@ void frmAccount::KonvertierungAusfuehren() {
     qApp->installEventFilter(this);
     m_sperren = true;
     m_seitAnzeige.start();
-    QCoreApplication::processEvents();
 
     const KonvertierungsErgebnis e = ::KonvertierungAusfuehren(auftrag, m_kontext.programmdatenbank(), *this);
 
@@ -565,7 +564,7 @@ void frmAccount::meldung(const QString& text, int style) {
 
 void frmAccount::gesamt(long anzahl) {
     m_gesamt = anzahl;
-    fortschrittText();
+    laufAnzeigen(); // the run has begun: the window shows it at once
 }
 
 void frmAccount::fortschritt(long anzahl) {
