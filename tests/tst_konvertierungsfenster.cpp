@@ -383,12 +383,12 @@ private Q_SLOTS:
         klicken(f().cmdVerbinden());
         QCOMPARE(f().ergebnis()->zeilenGesamt(), 3);
         QCOMPARE(f().lvErg()->model()->rowCount(), 3);
-        QCOMPARE(spalte(SpalteBLZ), (QStringList{QStringLiteral("37040044"), QStringLiteral("38050000"),
+        QCOMPARE(spalte(int(ErgebnisSpalte::BLZ)), (QStringList{QStringLiteral("37040044"), QStringLiteral("38050000"),
                                                 QStringLiteral("99999999")}));
-        QCOMPARE(spalte(SpalteBankname), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Sparkasse Köln Süd"),
+        QCOMPARE(spalte(int(ErgebnisSpalte::Bankname)), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Sparkasse Köln Süd"),
                                                      NE}));
-        QCOMPARE(spalte(SpalteIBAN).first(), QStringLiteral("DE89370400440532013000"));
-        QCOMPARE(spalte(SpalteIBAN).at(1), IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10));
+        QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).first(), QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).at(1), IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10));
         QCOMPARE(texte(), QStringList{schreiben ? Geschrieben.arg(3) : TestOk});
         QCOMPARE(m_k->meldungen.meldungen.last().title, Titel);
         QVERIFY(!f().prgLauf()->isVisible());
@@ -494,17 +494,22 @@ private Q_SLOTS:
         klicken(f().cmdVerbinden());
         QCOMPARE(texte().first(), Unbekannt);
         QCOMPARE(m_k->meldungen.meldungen.first().style, vb::YesNo + vb::Exclamation);
+        // The question offers the engine's error behind it as details.
+        QVERIFY2(m_k->meldungen.meldungen.first().details.startsWith(QStringLiteral("Fehler ")),
+                 qPrintable(m_k->meldungen.meldungen.first().details));
         if (abbrechen) {
             QCOMPARE(texte().size(), 1);
             QCOMPARE(f().ergebnis()->zeilenGesamt(), 1);
             QVERIFY(f().ergebnis()->rot(0));
-            const QModelIndex konto = f().lvErg()->model()->index(0, SpalteKonto);
+            const QModelIndex konto = f().lvErg()->model()->index(0, int(ErgebnisSpalte::Konto));
             QCOMPARE(konto.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
-            QVERIFY(!f().lvErg()->model()->index(0, SpalteBLZ).data(Qt::ForegroundRole).isValid());
+            QVERIFY(!f().lvErg()->model()->index(0, int(ErgebnisSpalte::BLZ)).data(Qt::ForegroundRole).isValid());
         } else {
-            QCOMPARE(texte(), (QStringList{Unbekannt, TestOk}));
-            QCOMPARE(spalte(SpalteIBAN).first(), QString());
-            QCOMPARE(spalte(SpalteBIC).first(), NE);
+            // The record whose IBAN failed is named in the report.
+            QCOMPARE(texte(), (QStringList{Unbekannt, QStringLiteral("Folgende Datensätze konnte nicht verarbeitet "
+                                                                     "werden!\r\nDatensatz 1\r\n")}));
+            QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).first(), QString());
+            QCOMPARE(spalte(int(ErgebnisSpalte::BIC)).first(), NE);
             QCOMPARE(f().ergebnis()->zeilenGesamt(), 2);
             QVERIFY(!f().ergebnis()->rot(0));
         }
@@ -564,27 +569,27 @@ private Q_SLOTS:
     void ergebnisModellKompakt() {
         ErgebnisModell m;
         m.zeileBeginnen();
-        m.zelleSetzen(SpalteBLZ, QStringLiteral("37040044"));
-        m.zelleSetzen(SpalteKonto, QStringLiteral("Kontö 1"));
-        m.zelleSetzen(SpalteBankname, QStringLiteral("Sparkasse Köln Süd"));
+        m.zelleSetzen(int(ErgebnisSpalte::BLZ), QStringLiteral("37040044"));
+        m.zelleSetzen(int(ErgebnisSpalte::Konto), QStringLiteral("Kontö 1"));
+        m.zelleSetzen(int(ErgebnisSpalte::Bankname), QStringLiteral("Sparkasse Köln Süd"));
         QCOMPARE(m.rowCount(), 0); // not published yet
         m.veroeffentlichen();
         QCOMPARE(m.rowCount(), 1);
-        m.zelleSetzen(SpalteIBAN, QStringLiteral("DE89370400440532013000"));
+        m.zelleSetzen(int(ErgebnisSpalte::IBAN), QStringLiteral("DE89370400440532013000"));
         m.zeileBeginnen();
-        m.zelleSetzen(SpalteBankname, QStringLiteral("Sparkasse Köln Süd"));
-        m.zelleSetzen(SpalteBIC, QStringLiteral("COLSDE33XXX"));
+        m.zelleSetzen(int(ErgebnisSpalte::Bankname), QStringLiteral("Sparkasse Köln Süd"));
+        m.zelleSetzen(int(ErgebnisSpalte::BIC), QStringLiteral("COLSDE33XXX"));
         m.kontoRotMarkieren();
         m.zeileBeginnen();
         m.veroeffentlichen();
         QCOMPARE(m.rowCount(), 3);
-        QCOMPARE(m.text(0, SpalteKonto), QStringLiteral("Kontö 1"));
-        QCOMPARE(m.text(0, SpalteIBAN), QStringLiteral("DE89370400440532013000"));
-        QCOMPARE(m.text(1, SpalteBankname), QStringLiteral("Sparkasse Köln Süd"));
-        QCOMPARE(m.text(1, SpalteBIC), QStringLiteral("COLSDE33XXX"));
-        QCOMPARE(m.text(1, SpalteBLZ), QString());
+        QCOMPARE(m.text(0, int(ErgebnisSpalte::Konto)), QStringLiteral("Kontö 1"));
+        QCOMPARE(m.text(0, int(ErgebnisSpalte::IBAN)), QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::Bankname)), QStringLiteral("Sparkasse Köln Süd"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::BIC)), QStringLiteral("COLSDE33XXX"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::BLZ)), QString());
         QVERIFY(m.rot(1) && !m.rot(0) && !m.rot(2));
-        QCOMPARE(m.text(2, SpalteBankname), QString());
+        QCOMPARE(m.text(2, int(ErgebnisSpalte::Bankname)), QString());
         m.leeren();
         QCOMPARE(m.rowCount(), 0);
         QCOMPARE(m.zeilenGesamt(), 0);
@@ -628,7 +633,7 @@ private Q_SLOTS:
         QCOMPARE(f().Verbindungstext(), umgebung("KONTOFLUX_PG_CONNECT"));
         klicken(f().cmdVerbinden());
         QCOMPARE(texte(), QStringList{TestOk});
-        QCOMPARE(spalte(SpalteIBAN).first(), QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).first(), QStringLiteral("DE89370400440532013000"));
         QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden_fenster WHERE iban IS NOT NULL")),
                  QStringLiteral("0"));
     }

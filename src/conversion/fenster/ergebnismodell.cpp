@@ -8,9 +8,9 @@ namespace {
 // Index into the three texts kept as UTF-8, or -1 for the interned columns.
 int textIndex(int spalte) {
     switch (spalte) {
-    case SpalteBLZ: return 0;
-    case SpalteKonto: return 1;
-    case SpalteIBAN: return 2;
+    case int(ErgebnisSpalte::BLZ): return 0;
+    case int(ErgebnisSpalte::Konto): return 1;
+    case int(ErgebnisSpalte::IBAN): return 2;
     default: return -1;
     }
 }
@@ -53,7 +53,7 @@ QVariant ErgebnisModell::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole: return text(index.row(), index.column());
     case Qt::ForegroundRole:
-        if (index.column() == SpalteKonto && rot(index.row()))
+        if (index.column() == int(ErgebnisSpalte::Konto) && rot(index.row()))
             return QColor(255, 0, 0); // colour value 255
         return QVariant();
     default: return QVariant();
@@ -70,7 +70,7 @@ QString ErgebnisModell::text(int nr, int spalte) const {
     }
     const Zeile& z = zeile(nr);
     if (t < 0)
-        return m_verschieden.at(spalte == SpalteBankname ? z.bankname : z.bic);
+        return m_verschieden.at(spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic);
     if (m_offen && nr == m_anzahl - 1)
         return QString();
     qsizetype pos = z.versatz;
@@ -116,7 +116,7 @@ void ErgebnisModell::zelleSetzen(int spalte, const QString& text) {
         m_offeneTexte[t] = text;
     } else if (t < 0) {
         Zeile& z = zeile(nr);
-        (spalte == SpalteBankname ? z.bankname : z.bic) = eintragen(text);
+        (spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic) = eintragen(text);
     } else {
         return; // the row is stored already; the run sets cells of the row begun last only
     }
@@ -130,7 +130,7 @@ void ErgebnisModell::kontoRotMarkieren() {
     const int nr = m_anzahl - 1;
     zeile(nr).rot = true;
     if (nr < m_sichtbar)
-        Q_EMIT dataChanged(index(nr, SpalteKonto), index(nr, SpalteKonto), {Qt::ForegroundRole});
+        Q_EMIT dataChanged(index(nr, int(ErgebnisSpalte::Konto)), index(nr, int(ErgebnisSpalte::Konto)), {Qt::ForegroundRole});
 }
 
 void ErgebnisModell::veroeffentlichen() {

@@ -25,6 +25,8 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <utility>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -488,10 +490,11 @@ void frmAccount::KonvertierungAusfuehren() {
     auftrag.quelle = aktuelleQuelle();
     if (QListWidgetItem* eintrag = m_lstTabellen->currentItem())
         auftrag.tabelle = eintrag->text();
-    for (int i = 0; i < 5; ++i)
-        auftrag.felder[i] = m_txtDaten[i]->Text();
+    for (int i = 0; i < FeldRollenAnzahl; ++i)
+        auftrag.felder[FeldRolle(i)] = m_txtDaten[i]->Text();
 
     m_ergebnis->leeren();
+    m_fehlerDetails.clear();
     m_laeuft = true;
     m_abbruch = false;
     m_gesamt = -1;
@@ -528,8 +531,8 @@ void frmAccount::zeileBeginnen() {
     m_ergebnis->zeileBeginnen();
 }
 
-void frmAccount::zelleSetzen(int spalte, const QString& text) {
-    m_ergebnis->zelleSetzen(spalte, text);
+void frmAccount::zelleSetzen(ErgebnisSpalte spalte, const QString& text) {
+    m_ergebnis->zelleSetzen(int(spalte), text);
 }
 
 void frmAccount::kontoRotMarkieren() {
@@ -540,8 +543,12 @@ int frmAccount::testmodus() {
     return m_chkTest->Value();
 }
 
-int frmAccount::zielHaken(int index) {
-    return index >= 0 && index < 5 ? m_txtDaten[index]->CheckValue() : 0;
+int frmAccount::zielHaken(FeldRolle ziel) {
+    return m_txtDaten[int(ziel)]->CheckValue();
+}
+
+void frmAccount::fehlerAufgetreten(const Fehler& fehler) {
+    m_fehlerDetails = QStringLiteral("Fehler %1: %2").arg(fehler.Number()).arg(fehler.Description());
 }
 
 bool frmAccount::frage(const QString& text, int style) {
@@ -549,7 +556,7 @@ bool frmAccount::frage(const QString& text, int style) {
     // The message box takes input of its own.
     const bool gesperrt = m_sperren;
     m_sperren = false;
-    const bool ja = m_kontext.MsgBox(text, style, konst::MeldungsTitel) == vb::Yes;
+    const bool ja = m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString())) == vb::Yes;
     m_sperren = gesperrt;
     return ja;
 }
@@ -558,7 +565,7 @@ void frmAccount::meldung(const QString& text, int style) {
     laufAnzeigen();
     const bool gesperrt = m_sperren;
     m_sperren = false;
-    m_kontext.MsgBox(text, style, konst::MeldungsTitel);
+    m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString()));
     m_sperren = gesperrt;
 }
 

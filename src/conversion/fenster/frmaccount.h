@@ -102,10 +102,11 @@ private:
 
     // KonvertierungsOberflaeche
     void zeileBeginnen() override;
-    void zelleSetzen(int spalte, const QString& text) override;
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override;
     void kontoRotMarkieren() override;
     int testmodus() override;
-    int zielHaken(int index) override;
+    int zielHaken(FeldRolle ziel) override;
+    void fehlerAufgetreten(const Fehler& fehler) override;
     bool frage(const QString& text, int style) override;
     void meldung(const QString& text, int style) override;
     void fortschritt(long anzahl) override;
@@ -148,4 +149,5 @@ private:
     long m_gesamt = -1;
     long m_besucht = 0;
     QElapsedTimer m_seitAnzeige;
+    QString m_fehlerDetails; // the engine's failure behind the next question or message
 };
