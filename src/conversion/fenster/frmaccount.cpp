@@ -5,6 +5,7 @@
 #include "dlganmeldung.h"
 #include "ergebnismodell.h"
 #include "forms/modfunktion.h"
+#include "platform/controls/sevbasis.h"
 #include "platform/controls/sevcommand.h"
 #include "platform/controls/sevfortschritt.h"
 #include "platform/controls/sevrahmen.h"
@@ -91,6 +92,17 @@ bool istEingabe(QEvent::Type t) {
     }
 }
 
+// A wrapped label's font, made smaller until its text fits the label's box:
+// the texts were laid out for a narrower system font than ours.
+void umbruchEinpassen(QLabel* label) {
+    QFont f = label->font();
+    const QRect platz(0, 0, label->width(), label->height());
+    while (f.pointSizeF() > 6.5 &&
+           QFontMetrics(f).boundingRect(platz, Qt::TextWordWrap, label->text()).height() > platz.height())
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    label->setFont(f);
+}
+
 } // namespace
 
 frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
@@ -117,6 +129,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_chkTest->setObjectName(QStringLiteral("chkTest"));
     m_chkTest->setGeometry(twips(6225, 285, 1665, 255));
     m_chkTest->SetToolTip(QStringLiteral("Vor dem Schreiben der Daten, einen Test durchführen"));
+    m_chkTest->setFont(SevSchriftEinpassen(klein, m_chkTest->text(), m_chkTest->width() - 22));
     m_chkTest->hide();
 
     m_sOpt = new SevOptionGroup(this);
@@ -137,7 +150,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
         o->setObjectName(QStringLiteral("sOpt_%1").arg(i));
         o->setGeometry(optionen[i].ort);
         o->SetToolTip(QString::fromUtf8(optionen[i].tooltip));
-        o->setFont(klein);
+        o->setFont(SevSchriftEinpassen(klein, o->text(), o->width() - 22));
         if (i > 0)
             o->setFocusPolicy(Qt::ClickFocus); // no tab stop: the arrow keys move within the group
         m_sOpt->Add(o);
@@ -230,6 +243,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setFont(klein);
+        umbruchEinpassen(l);
     }
 
     // The run's progress and its cancel button, below the source fields' hint; shown during a run.
