@@ -566,7 +566,10 @@ void frmAccount::fehlerAufgetreten(const Fehler& fehler) {
 }
 
 bool frmAccount::frage(const QString& text, int style) {
-    laufAnzeigen();
+    // The rows so far are shown with the question; the message box itself
+    // lets the window repaint while it waits.
+    m_ergebnis->veroeffentlichen();
+    fortschrittText();
     // The message box takes input of its own.
     const bool gesperrt = m_sperren;
     m_sperren = false;
@@ -576,7 +579,8 @@ bool frmAccount::frage(const QString& text, int style) {
 }
 
 void frmAccount::meldung(const QString& text, int style) {
-    laufAnzeigen();
+    m_ergebnis->veroeffentlichen();
+    fortschrittText();
     const bool gesperrt = m_sperren;
     m_sperren = false;
     m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString()));
@@ -590,8 +594,10 @@ void frmAccount::gesamt(long anzahl) {
 
 void frmAccount::fortschritt(long anzahl) {
     m_besucht = anzahl;
-    // A look at the clock every 64 records; the window repaints about 20 times a second.
-    if ((anzahl & 63) == 0 && m_seitAnzeige.elapsed() >= 50)
+    // A look at the clock every 64 records; the window repaints five times a
+    // second (a repaint lays out the window's texts anew: more often costs
+    // the run noticeable time).
+    if ((anzahl & 63) == 0 && m_seitAnzeige.elapsed() >= 200)
         laufAnzeigen();
 }
 
