@@ -15,6 +15,7 @@ trap 'rm -rf "$TMP"' EXIT
 echo "== Konvertierung SQLite, $N Datensätze, Schreibmodus =="
 "$B/kunden_erzeugen" "$TMP/kunden.db" "$N" "$BLZ"
 cp "$TMP/kunden.db" "$TMP/kunden_c.db"
+cp "$TMP/kunden.db" "$TMP/kunden_f.db"
 read -r t_kf m_kf < <("$B/messen" "$ROOT/build/app/kontoflux-cli" konvertieren --art datei --quelle "$TMP/kunden.db" \
     --tabelle Kunden --blz-feld BLZ --konto-feld Konto --iban-feld IBAN --bic-feld BIC --bankname-feld Bankname \
     --schreiben --bei-fehler weiter 2>/dev/null)
@@ -24,6 +25,19 @@ awk -v n="$N" -v tk="$t_kf" -v mk="$m_kf" -v tc="$t_c" -v mc="$m_c" 'BEGIN {
     printf "  minimales C:     %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB)\n", n/tc, tc, mc/1024
     printf "  Verhältnis:      %.2f der Geschwindigkeit des C-Programms\n", tc/tk
 }'
+# The same run in the conversion window (offscreen), next to the command line.
+read -r t_f m_f < <("$B/messen" "$B/bench_fenster" "$ROOT/build/app" "$TMP/kunden_f.db" "$TMP/fenster.txt" 2>/dev/null)
+read -r z_f ms_f rss_vor rss_spitze modell_b rollen_ms < "$TMP/fenster.txt"
+awk -v n="$N" -v tk="$t_kf" -v tf="$t_f" -v mf="$m_f" -v vor="$rss_vor" -v sp="$rss_spitze" -v mb="$modell_b" \
+    -v z="$z_f" -v r="$rollen_ms" 'BEGIN {
+    printf "  Fenster:         %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB, %d Zeilen in der Liste)\n", n/tf, tf, mf/1024, z
+    printf "  Fenster/CLI:     %.2f der Laufzeit des Befehlszeilenprogramms (Ziel: höchstens 1,3)\n", tf/tk
+    printf "  Speicher:        %.0f Byte je Zeile über dem offenen Fenster (Ziel: höchstens 150), Liste selbst %.0f Byte je Zeile\n", (sp-vor)*1024/z, mb/z
+    printf "  Blättern:        50 Sprünge durch die volle Liste in %d ms\n", r
+}'
+cmp -s <(sqlite3 "$TMP/kunden.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
+       <(sqlite3 "$TMP/kunden_f.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
+    && echo "  Ergebnis: Fenster und Befehlszeile schreiben dieselben Werte" || echo "  Ergebnis: Fenster und Befehlszeile weichen ab!"
 # Same IBANs in both tables?
 diff <(sqlite3 "$TMP/kunden.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") \
      <(sqlite3 "$TMP/kunden_c.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") >/dev/null \

@@ -23,6 +23,10 @@ int AnwendungsKontext::MsgBox(const QString& text, int style, const QString& tit
     return meldungen().show(text, style, title);
 }
 
+int AnwendungsKontext::MsgBox(const QString& text, int style, const QString& title, const QString& details) const {
+    return meldungen().showDetails(text, style, title, details);
+}
+
 bool AnwendungsKontext::ShellOeffnen(const QString& adresse) const {
     const QUrl url = ShellAdresse(adresse);
     return url.isValid() && m_dienste.shell && m_dienste.shell->oeffnen(url);

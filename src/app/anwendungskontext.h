@@ -51,6 +51,8 @@ public:
     MessageBoxService& meldungen() const;
     // A message through the context's service; returns the answer (vb::OK, vb::Yes, vb::No).
     int MsgBox(const QString& text, int style, const QString& title) const;
+    // A message with details the user may unfold (the cause of an error).
+    int MsgBox(const QString& text, int style, const QString& title, const QString& details) const;
     DateiAuswahlService* dateiauswahl() const { return m_dienste.dateiauswahl; }
     Herunterlader* herunterlader() const { return m_dienste.herunterlader; }
     MailVersand* mail() const { return m_dienste.mail; }

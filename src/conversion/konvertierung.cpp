@@ -52,6 +52,13 @@ public:
         }
         m_stapel.emplace(*m_db, m_a.stapelGroesse);
         feldIndizesSuchen();
+        long gesamt = -1;
+        try {
+            gesamt = m_rs->Gesamtzahl();
+        } catch (const Fehler&) {
+            // only the progress display goes without it
+        }
+        m_ui.gesamt(gesamt);
 
         for (;;) {
             m_datensatzFehler = false;
@@ -111,6 +118,8 @@ public:
                 m_liste.push_back(datensatznummer);
             ++datensatznummer;
             m_ui.fortschritt(datensatznummer - 1);
+            if (m_ui.abbruchGewuenscht())
+                return abbrechen(ergebnis, datensatznummer);
         }
 
         // Every saved record is committed before the table and the database close.

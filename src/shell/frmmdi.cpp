@@ -2,6 +2,7 @@
 
 #include "app/anwendungskontext.h"
 #include "contact/frmregistersenden.h"
+#include "conversion/fenster/frmaccount.h"
 #include "forms/frmabout.h"
 #include "forms/frmbackground.h"
 #include "platform/konstanten.h"
@@ -65,6 +66,7 @@ frmMDI::frmMDI(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instan
         fenster->Aufruf();
         return fenster;
     });
+    fensterRegistrieren(Befehl::AccountsKonvertieren, [this] { return new frmAccount(m_kontext, m_klient); });
 }
 
 frmMDI::~frmMDI() = default;
