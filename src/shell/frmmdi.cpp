@@ -1,6 +1,7 @@
 #include "frmmdi.h"
 
 #include "app/anwendungskontext.h"
+#include "bankdata/fenster/frmupdate.h"
 #include "forms/frmabout.h"
 #include "forms/frmbackground.h"
 #include "platform/konstanten.h"
@@ -59,6 +60,7 @@ frmMDI::frmMDI(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instan
 
     // Dialog windows, each made on its first command.
     fensterRegistrieren(Befehl::Infoueber, [this] { return new frmAbout(m_kontext, m_klient); });
+    fensterRegistrieren(Befehl::Update, [this] { return new frmUpdate(m_kontext, m_klient); });
 }
 
 frmMDI::~frmMDI() = default;

@@ -3,6 +3,7 @@
 #include "app/moduserermitteln.h"
 #include "frmmdi.h"
 #include "modstart.h"
+#include "platform/inet/qtherunterlader.h"
 #include "platform/os/anwendungsordner.h"
 #include "platform/widgets/qtdateiauswahl.h"
 #include "platform/widgets/qtmessagebox.h"
@@ -16,10 +17,12 @@ int main(int argc, char** argv) {
     QtMessageBox meldungen;
     QtDateiAuswahl dateiauswahl;
     DesktopShellOeffner shell;
+    QtHerunterlader herunterlader;
     AnwendungsKontext::Dienste dienste;
     dienste.meldungen = &meldungen;
     dienste.dateiauswahl = &dateiauswahl;
     dienste.shell = &shell;
+    dienste.herunterlader = &herunterlader;
     // User and computer name are captured once, here, for the whole run.
     AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), UserErmitteln(),
                               ComputerErmitteln(), dienste);
