@@ -4,6 +4,7 @@
 #include "modexport.h"
 #include "platform/dao/dao.h"
 #include "platform/fehler.h"
+#include "platform/settings/einstellungen.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -133,6 +134,13 @@ InstallErgebnis BLZListeInstallieren(const Programmdatenbank& programmdatenbank,
     }
     e.ok = true;
     return e;
+}
+
+QUrl BLZUpdateAdresse(const EinstellungsSpeicher& einstellungen) {
+    QString text = einstellungen.lesen(einstellung::UpdateAdresse).trimmed();
+    if (text.isEmpty())
+        text = einstellung::UpdateAdresse.standard;
+    return QUrl(text, QUrl::StrictMode);
 }
 
 int BankleitzahlenAnzahl(const Programmdatenbank& programmdatenbank) {

@@ -3,7 +3,9 @@
 // the file before the table is touched, the import itself, and the figures the
 // update window shows of the installed list.
 #include <QString>
+#include <QUrl>
 
+class EinstellungsSpeicher;
 class Fortschritt;
 class Programmdatenbank;
 
@@ -26,6 +28,9 @@ struct InstallErgebnis {
 // failure the table is exactly as it was.
 InstallErgebnis BLZListeInstallieren(const Programmdatenbank& programmdatenbank, const QString& pfad,
                                      Fortschritt* fortschritt);
+
+// The list's download address: the setting "UpdateAdresse", or its default when it is blank.
+QUrl BLZUpdateAdresse(const EinstellungsSpeicher& einstellungen);
 
 // Number of different bank codes in the table BLZ; -1 when the program database is not open or unreadable.
 int BankleitzahlenAnzahl(const Programmdatenbank& programmdatenbank);

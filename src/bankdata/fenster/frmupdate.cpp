@@ -134,10 +134,7 @@ QString frmUpdate::DownloadPfad() const {
 }
 
 QUrl frmUpdate::Adresse() const {
-    QString text = m_kontext.einstellungen().lesen(einstellung::UpdateAdresse).trimmed();
-    if (text.isEmpty())
-        text = einstellung::UpdateAdresse.standard;
-    return QUrl(text, QUrl::StrictMode);
+    return BLZUpdateAdresse(m_kontext.einstellungen());
 }
 
 void frmUpdate::StandAnzeigen() {
