@@ -11,10 +11,14 @@ argument, and a few misbehaving answers:
   /abgeschnitten/NAME  announces NAME's full length, sends half of it, hangs up
   /langsam/NAME        sends half of NAME, then waits long before the rest
   /stumm               reads the request and never answers
+
+The server ends when its standard input closes, so it never outlives the test
+that started it.
 """
 import http.server
 import os
 import sys
+import threading
 import time
 
 ORDNER = sys.argv[1] if len(sys.argv) > 1 else "."
@@ -77,7 +81,14 @@ class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
 
+def waechter():
+    # The test holds our standard input open; when it ends, even by a crash, so do we.
+    sys.stdin.read()
+    os._exit(0)
+
+
 if __name__ == "__main__":
+    threading.Thread(target=waechter, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()

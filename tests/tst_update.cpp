@@ -182,15 +182,16 @@ private Q_SLOTS:
         QCOMPARE(fenster.Command1()->ToolTipTitle(), QStringLiteral("Hinweis")); // the shared set-up ran
         QCOMPARE(zugangsName(fenster.cmdDatei()), QStringLiteral("Liste aus Datei…"));
         QCOMPARE(zugangsRolle(fenster.pBar()), QAccessible::ProgressBar);
-        QCOMPARE(zugangsName(fenster.lblStand()), fenster.lblStand()->text());
+        QCOMPARE(zugangsName(fenster.lblStand()), fenster.lblStand()->accessibleName());
         QVERIFY(fenster.pBar()->isVisible());
         QCOMPARE(fenster.pBar()->Caption(), QStringLiteral("Datensätze"));
         QCOMPARE(fenster.pBar()->accessibleName(), QStringLiteral("Datensätze"));
         QCOMPARE(fenster.pBar()->geometry(), QRect(TwipsZuPixel(420), TwipsZuPixel(3735), TwipsZuPixel(5385),
                                                    TwipsZuPixel(390)));
         QVERIFY(!fenster.sevWaitBar1()->isVisible());
-        QCOMPARE(fenster.lblStand()->text(), QStringLiteral("Letzte Aktualisierung: unbekannt – 2 Banken in der Tabelle"));
-        QCOMPARE(fenster.lblStand()->accessibleName(), fenster.lblStand()->text());
+        QCOMPARE(fenster.lblStand()->text(), QStringLiteral("Stand: unbekannt · 2 Banken"));
+        QCOMPARE(fenster.lblStand()->accessibleName(),
+                 QStringLiteral("Letzte Aktualisierung: unbekannt, 2 Banken in der Tabelle"));
         QCOMPARE(fenster.Adresse().toString(),
                  QStringLiteral("http://www.tarvo-software.de/wp-content/uploads/BLZ/BLZ.csv"));
         QVERIFY(meldungen().isEmpty());

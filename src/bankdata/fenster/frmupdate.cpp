@@ -72,10 +72,11 @@ frmUpdate::frmUpdate(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_bild->setScaledContents(true);
     m_bild->setPixmap(hintergrundBild());
 
-    // How current the installed list is, on the light band above the bars.
+    // How current the installed list is: on the light band above the bars,
+    // right of the picture's database.
     m_stand = new QLabel(this);
     m_stand->setObjectName(QStringLiteral("lblStand"));
-    m_stand->setGeometry(twipsRechteck(420, 3225, 5385, 375));
+    m_stand->setGeometry(twipsRechteck(2100, 3225, 3705, 375));
     QPalette standFarben = m_stand->palette();
     standFarben.setColor(QPalette::WindowText, QColor(40, 52, 66));
     m_stand->setPalette(standFarben);
@@ -140,14 +141,20 @@ QUrl frmUpdate::Adresse() const {
 void frmUpdate::StandAnzeigen() {
     const QString datum = m_kontext.einstellungen().lesen(einstellung::LastUpdate).trimmed();
     const int anzahl = BankleitzahlenAnzahl(m_kontext.programmdatenbank());
-    QString text = QStringLiteral("Letzte Aktualisierung: %1")
-                       .arg(datum.isEmpty() ? QStringLiteral("unbekannt") : datum);
-    if (anzahl >= 0)
-        text += QStringLiteral(" – %1 Banken in der Tabelle").arg(QLocale(QLocale::German).toString(anzahl));
-    else
-        text += QStringLiteral(" – Programmdatenbank nicht geöffnet");
+    const QString stand = datum.isEmpty() ? QStringLiteral("unbekannt") : datum;
+    QString text = QStringLiteral("Stand: %1").arg(stand);
+    QString lang = QStringLiteral("Letzte Aktualisierung: %1").arg(stand);
+    if (anzahl >= 0) {
+        const QString zahl = QLocale(QLocale::German).toString(anzahl);
+        text += QStringLiteral(" · %1 Banken").arg(zahl);
+        lang += QStringLiteral(", %1 Banken in der Tabelle").arg(zahl);
+    } else {
+        text += QStringLiteral(" · keine Datenbank");
+        lang += QStringLiteral(", die Programmdatenbank ist nicht geöffnet");
+    }
     m_stand->setText(text);
-    m_stand->setAccessibleName(text);
+    m_stand->setToolTip(lang);
+    m_stand->setAccessibleName(lang);
 }
 
 void frmUpdate::zustandSetzen(Zustand zustand) {
