@@ -1,5 +1,6 @@
 // Bank data: bank lookup and bank code list import on real program databases.
 #include "bankdata/banksuche.h"
+#include "bankdata/blzliste.h"
 #include "bankdata/moddatensystem.h"
 #include "bankdata/modexport.h"
 #include "platform/dao/dao.h"
@@ -424,6 +425,44 @@ private Q_SLOTS:
         QVERIFY2(fehler.text.startsWith(QStringLiteral("Der Datensatz konnte nicht gespeichert werden (Fehler ")),
                  qPrintable(fehler.text));
         QCOMPARE(zeilen().size(), 1);
+    }
+
+    // What is looked at before a list may replace the table.
+    void listCheck_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<QString>("grund"); // empty: accepted
+        const QByteArray fest = QByteArray("37040044") + "1" + QByteArray(159, ' ') + "\r\n";
+        QTest::newRow("maker's list") << QByteArray("BLZ;Name\r\n37040044;Commerzbank\r\n") << QString();
+        QTest::newRow("line ends CR only") << QByteArray("BLZ;Name\r37040044;Commerzbank\r") << QString();
+        QTest::newRow("line ends LF only, no end at the last") << QByteArray("BLZ;Name\n37040044;Commerzbank")
+                                                                << QString();
+        QTest::newRow("quoted Bundesbank CSV")
+            << QByteArray("\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\"\r\n\"37040044\";\"1\";\"Commerzbank\"\r\n")
+            << QString();
+        QTest::newRow("Bundesbank fixed-width, one record") << fest << QString();
+        QTest::newRow("first bank code after many other rows")
+            << QByteArray("Kopf\r\n") + QByteArray("Hinweis;Text\r\n").repeated(5000) + "37040044;Bank\r\n"
+            << QString();
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Die Datei ist leer.");
+        QTest::newRow("HTML error page") << QByteArray("<!DOCTYPE html>\r\n<html><body>404</body></html>")
+                                         << QStringLiteral("sondern eine Webseite");
+        QTest::newRow("HTML after byte order mark and blanks") << QByteArray("\xEF\xBB\xBF  <html>\n</html>")
+                                                               << QStringLiteral("sondern eine Webseite");
+        QTest::newRow("header only") << QByteArray("BLZ;Name\r\n") << QStringLiteral("keine einzige Bankleitzahl");
+        QTest::newRow("codes not of eight digits") << QByteArray("BLZ;Name\r\n3704004;A\r\n370400440;B\r\nabcdefgh;C\r\n")
+                                                  << QStringLiteral("keine einzige Bankleitzahl");
+        QTest::newRow("a bank code only in the header") << QByteArray("37040044;Name\r\n\r\n")
+                                                        << QStringLiteral("keine einzige Bankleitzahl");
+    }
+    void listCheck() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(QString, grund);
+        const QString ergebnis = BLZListePruefen(datei(inhalt));
+        if (grund.isEmpty())
+            QCOMPARE(ergebnis, QString());
+        else
+            QVERIFY2(ergebnis.contains(grund), qPrintable(ergebnis));
+        QVERIFY(BLZListePruefen(m_tmp.filePath(QStringLiteral("fehlt.csv"))).contains(QStringLiteral("kann nicht gelesen werden")));
     }
 
     void bundesbankCsv() {

@@ -17,4 +17,7 @@ inline const QString DatenbankDatei = QStringLiteral("Daten.mdb");
 // User manual below the application folder.
 inline const QString HilfeOrdner = QStringLiteral("Hilfe");
 inline const QString HandbuchDatei = QStringLiteral("Benutzerhandbuch.pdf");
+
+// The downloaded bank code list, in the application folder while an update runs.
+inline const QString BlzDatei = QStringLiteral("BLZ.csv");
 } // namespace konst

@@ -3,6 +3,7 @@
 #include "app/anwendungskontext.h"
 #include "contact/frmregistersenden.h"
 #include "conversion/fenster/frmaccount.h"
+#include "bankdata/fenster/frmupdate.h"
 #include "forms/frmabout.h"
 #include "forms/frmbackground.h"
 #include "platform/konstanten.h"
@@ -67,6 +68,7 @@ frmMDI::frmMDI(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instan
         return fenster;
     });
     fensterRegistrieren(Befehl::AccountsKonvertieren, [this] { return new frmAccount(m_kontext, m_klient); });
+    fensterRegistrieren(Befehl::Update, [this] { return new frmUpdate(m_kontext, m_klient); });
 }
 
 frmMDI::~frmMDI() = default;

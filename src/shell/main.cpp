@@ -4,6 +4,7 @@
 #include "contact/frmregistersenden.h"
 #include "frmmdi.h"
 #include "modstart.h"
+#include "platform/inet/qtherunterlader.h"
 #include "platform/os/anwendungsordner.h"
 #include "platform/smtp/smtpversand.h"
 #include "platform/widgets/qtdateiauswahl.h"
@@ -21,11 +22,13 @@ int main(int argc, char** argv) {
     // The one mail component; the contact message borrows it for every message.
     SmtpMailVersand mail;
     frmRegisterSenden::KomponenteEinrichten(mail);
+    QtHerunterlader herunterlader;
     AnwendungsKontext::Dienste dienste;
     dienste.meldungen = &meldungen;
     dienste.dateiauswahl = &dateiauswahl;
     dienste.shell = &shell;
     dienste.mail = &mail;
+    dienste.herunterlader = &herunterlader;
     // User and computer name are captured once, here, for the whole run.
     AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), UserErmitteln(),
                               ComputerErmitteln(), dienste);

@@ -29,6 +29,11 @@ inline const Schluessel MainHeight{QStringLiteral("MainHeight"), Abschnitt, QStr
 inline const Schluessel Ribbon{QStringLiteral("Ribbon"), Abschnitt, QStringLiteral("3")};
 // Date (dd.mm.yyyy) of the last bank code update.
 inline const Schluessel LastUpdate{QStringLiteral("LastUpdate"), Abschnitt, QString()};
+// Whole address (http or https) the bank code list is downloaded from.
+inline const Schluessel UpdateAdresse{QStringLiteral("UpdateAdresse"), Abschnitt,
+                                      QStringLiteral("http://www.tarvo-software.de/wp-content/uploads/BLZ/BLZ.csv")};
+// Seconds the download may go without receiving anything before it is given up.
+inline const Schluessel UpdateZeitlimit{QStringLiteral("UpdateZeitlimit"), Abschnitt, QStringLiteral("30")};
 
 // Password of the program database. Its default is the password the shipped
 // database is built with; this is the one place it is written down. Never log or show it.
