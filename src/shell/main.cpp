@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     dienste.dateiauswahl = &dateiauswahl;
     dienste.shell = &shell;
     // User and computer name are captured once, here, for the whole run.
-    AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), UserErmitteln(),
-                              ComputerErmitteln(), dienste);
+    AnwendungsKontext kontext(AnwendungsKontext::Ablage::ermitteln(Anwendungsordner()),
+                              EinstellungsSpeicher::standardPfad(), UserErmitteln(), ComputerErmitteln(), dienste);
     frmMDI* mdi = Starten(kontext);
     if (!mdi)
         return 0;
