@@ -24,21 +24,24 @@ inline const QString NE = QStringLiteral("Nicht ermittelbar");
 class Aufzeichnung : public KonvertierungsOberflaeche {
 public:
     struct Zeile {
-        QString zellen[5];
+        QString zellen[ErgebnisSpaltenAnzahl];
+        QString operator[](ErgebnisSpalte s) const { return zellen[int(s)]; }
         bool rot = false;
     };
     QList<Zeile> zeilen;
     QList<ScriptedMessageBox::Meldung> meldungen; // questions and messages in order
     QList<bool> antworten;                        // true = Yes (abort)
     int test = 1;
-    int haken[5] = {0, 0, 1, 1, 1};
+    int haken[FeldRollenAnzahl] = {0, 0, 1, 1, 1}; // by FeldRolle
+    QList<Fehler> fehler;                          // the engine's failures, in order
     long letzterFortschritt = 0;
 
     void zeileBeginnen() override { zeilen.append(Zeile{}); }
-    void zelleSetzen(int spalte, const QString& text) override { zeilen.last().zellen[spalte] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { zeilen.last().zellen[int(spalte)] = text; }
     void kontoRotMarkieren() override { zeilen.last().rot = true; }
     int testmodus() override { return test; }
-    int zielHaken(int index) override { return haken[index]; }
+    int zielHaken(FeldRolle ziel) override { return haken[int(ziel)]; }
+    void fehlerAufgetreten(const Fehler& f) override { fehler.append(f); }
     bool frage(const QString& text, int style) override {
         meldungen.append({text, style, QString()});
         return antworten.isEmpty() ? false : antworten.takeFirst();
@@ -46,10 +49,10 @@ public:
     void meldung(const QString& text, int style) override { meldungen.append({text, style, QString()}); }
     void fortschritt(long n) override { letzterFortschritt = n; }
 
-    QStringList spalte(int s) const {
+    QStringList spalte(ErgebnisSpalte s) const {
         QStringList l;
         for (const Zeile& z : zeilen)
-            l << z.zellen[s];
+            l << z[s];
         return l;
     }
     QStringList texte() const {
@@ -76,4 +79,14 @@ inline void ProgrammdatenbankMitBanken(Programmdatenbank& db, const QString& pfa
         rs->SetValue(QStringLiteral("BIC"), b[2].isEmpty() ? QVariant() : QVariant(b[2]));
         rs->Update();
     }
+}
+
+// A German IBAN computed digit by digit (ISO 7064 MOD 97-10), independently of
+// the program's own construction; for expectations over many records.
+inline QString IbanNachgerechnet(const QString& blz, const QString& konto) {
+    const QString bban = blz.rightJustified(8, QLatin1Char('0')) + konto.rightJustified(10, QLatin1Char('0'));
+    int rest = 0;
+    for (const QChar c : bban + QStringLiteral("131400"))
+        rest = (rest * 10 + c.digitValue()) % 97;
+    return QStringLiteral("DE%1").arg(98 - rest, 2, 10, QLatin1Char('0')) + bban;
 }

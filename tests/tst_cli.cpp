@@ -1,6 +1,7 @@
 // kontoflux-cli as a user calls it: the built tool with the built program database.
 #include "platform/dao/sqlite_backend.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,26 +113,97 @@ private Q_SLOTS:
         QVERIFY(dao::IstNull(rs->Value(QStringLiteral("BIC")))); // not named, not written
     }
 
+    // A record of which a step failed makes the run fail, also when every
+    // question was answered with "weiter"; the question and the engine's
+    // number and description are always on standard error.
     void convertExitCodes_data() {
         QTest::addColumn<QString>("werte");
         QTest::addColumn<QString>("beiFehler");
         QTest::addColumn<int>("rc");
-        QTest::newRow("record not processed") << QStringLiteral("('37040044',''),('37040044','1');") << QString() << 1;
-        QTest::newRow("error question answered abbrechen") << QStringLiteral("('370400440','1');")
-                                                           << QStringLiteral("abbrechen") << 2;
-        QTest::newRow("error question answered weiter") << QStringLiteral("('370400440','1');") << QStringLiteral("weiter")
-                                                        << 0;
-        QTest::newRow("no terminal to ask: abort") << QStringLiteral("('370400440','1');") << QString() << 2;
+        QTest::addColumn<QString>("fehler"); // expected on standard error
+        QTest::addColumn<QString>("zeile");  // expected as the last result row
+        QTest::newRow("record not processed") << QStringLiteral("('37040044',''),('37040044','1');") << QString() << 1
+                                              << QString() << QString();
+        QTest::newRow("error question answered abbrechen")
+            << QStringLiteral("('370400440','1');") << QStringLiteral("abbrechen") << 2 << QStringLiteral("Fehler 5: ")
+            << QStringLiteral("370400440;1 (!);Nicht ermittelbar;Nicht ermittelbar;");
+        QTest::newRow("error question answered weiter")
+            << QStringLiteral("('370400440','1');") << QStringLiteral("weiter") << 1 << QStringLiteral("Fehler 5: ")
+            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;");
+        QTest::newRow("account with blanks, weiter")
+            << QStringLiteral("('37040044','532 013 000'),('37040044','532013000');") << QStringLiteral("weiter") << 1
+            << QStringLiteral("Fehler 5: ")
+            << QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000");
+        QTest::newRow("no terminal to ask: abort") << QStringLiteral("('370400440','1');") << QString() << 2
+                                                   << QStringLiteral("Fehler 5: ") << QString();
     }
     void convertExitCodes() {
         QFETCH(QString, werte);
         QFETCH(QString, beiFehler);
         QFETCH(int, rc);
+        QFETCH(QString, fehler);
+        QFETCH(QString, zeile);
         QStringList args = konvertieren(kunden(werte));
         if (!beiFehler.isEmpty())
             args << QStringLiteral("--bei-fehler") << beiFehler;
         const Aufruf a = starten(args);
         QCOMPARE(a.rc, rc);
+        QVERIFY2(a.fehler.contains(fehler), qPrintable(a.fehler));
+        if (!fehler.isEmpty())
+            QVERIFY2(a.fehler.contains(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.")),
+                     qPrintable(a.fehler));
+        if (rc == 1 && !beiFehler.isEmpty())
+            QVERIFY2(a.aus.contains(QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\nDatensatz 1\n")),
+                     qPrintable(a.aus));
+        if (!zeile.isEmpty()) {
+            const QStringList zeilen = a.aus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(zeilen.contains(zeile), qPrintable(a.aus));
+        }
+    }
+
+    // A file that cannot be opened: the message and the engine's number and
+    // German description on standard error, for the listing and the run alike.
+    void unusableFiles_data() {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("fehler");
+        QTest::newRow("missing") << QStringLiteral("fehlt") << QStringLiteral("Fehler 3024: ");
+        QTest::newRow("empty") << QStringLiteral("leer") << QStringLiteral("Fehler 3343: Nicht erkennbares Datenbankformat");
+        QTest::newRow("damaged") << QStringLiteral("beschaedigt")
+                                 << QStringLiteral("Fehler 3049: Die Datenbank ist beschädigt.");
+        QTest::newRow("locked") << QStringLiteral("gesperrt")
+                                << QStringLiteral("Fehler 3045: Die Datenbank wird von einem anderen Programm verwendet");
+    }
+    void unusableFiles() {
+        QFETCH(QString, art);
+        QFETCH(QString, fehler);
+        QString pfad = m_tmp.filePath(QStringLiteral("unbrauchbar%1.db").arg(++m_nr));
+        std::unique_ptr<dao::Database> sperre;
+        if (art == QLatin1String("leer")) {
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (art == QLatin1String("beschaedigt")) {
+            pfad = kunden(QStringLiteral("('37040044','1');"));
+            QFile f(pfad);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100); // the page of the schema, after the file header
+            f.write(QByteArray(900, '\xA5'));
+        } else if (art == QLatin1String("gesperrt")) {
+            pfad = kunden(QStringLiteral("('37040044','1');"));
+            sperre = dao::sqlite::oeffnen(pfad, false);
+            dao::sqlite::schemaAusfuehren(*sperre, QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        const Aufruf t = starten({QStringLiteral("tabellen"), QStringLiteral("--quelle"), pfad});
+        QCOMPARE(t.rc, 2);
+        QVERIFY2(t.fehler.contains(fehler), qPrintable(t.fehler));
+        QStringList args = konvertieren(pfad);
+        args << QStringLiteral("--bei-fehler") << QStringLiteral("weiter");
+        const Aufruf k = starten(args);
+        QCOMPARE(k.rc, 2);
+        QVERIFY2(k.fehler.contains(fehler), qPrintable(k.fehler));
+        QVERIFY2(k.fehler.contains(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.")),
+                 qPrintable(k.fehler));
+        if (art == QLatin1String("gesperrt"))
+            QVERIFY2(k.fehler.contains(QStringLiteral("von einem anderen Programm verwendet")), qPrintable(k.fehler));
     }
 
     void convertMissingTable() {

@@ -827,6 +827,49 @@ private Q_SLOTS:
         QCOMPARE(inhalt(*oeffnen(geschuetzt, pfad), u"Kunden"_s), danach);
     }
 
+    // ---- error numbers -------------------------------------------------
+
+    // The SQLSTATEs of failed ODBC calls and the engine numbers the program decides by.
+    void sqlStates_data() {
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<int>("nummer");
+        const QList<QPair<const char*, int>> faelle{
+            {"42P01", nr::TabelleNichtGefunden}, {"42S02", nr::TabelleNichtGefunden},
+            {"23505", nr::DoppelterSchluessel},  {"23000", nr::DoppelterSchluessel},
+            {"23502", nr::FeldNichtNull},        {"23503", nr::GueltigkeitsRegel},
+            {"23514", nr::GueltigkeitsRegel},    {"22001", nr::FeldZuKlein},
+            {"22P02", nr::Typumwandlung},        {"22018", nr::Typumwandlung},
+            {"22003", nr::Typumwandlung},        {"22005", nr::Typumwandlung},
+            {"22007", nr::Typumwandlung},        {"22008", nr::Typumwandlung},
+            {"07006", nr::Typumwandlung},        {"40001", nr::DatensatzGesperrt},
+            {"40P01", nr::DatensatzGesperrt},    {"55P03", nr::DatensatzGesperrt},
+            {"25006", nr::NurLesen},             {"08001", nr::OdbcAufrufFehlgeschlagen},
+            {"28P01", nr::OdbcAufrufFehlgeschlagen}, {"28000", nr::OdbcAufrufFehlgeschlagen},
+            {"IM002", nr::OdbcAufrufFehlgeschlagen}, {"HY000", nr::OdbcAufrufFehlgeschlagen},
+            {"22012", nr::OdbcAufrufFehlgeschlagen}, {" 23000 ", nr::DoppelterSchluessel},
+            {"im002", nr::OdbcAufrufFehlgeschlagen}, {"42p01", nr::TabelleNichtGefunden}};
+        for (const auto& [state, nummer] : faelle)
+            QTest::newRow(state) << QString::fromLatin1(state) << nummer;
+    }
+    void sqlStates() {
+        QFETCH(QString, sqlState);
+        QFETCH(int, nummer);
+        QCOMPARE(NummerAusSqlState(sqlState), nummer);
+    }
+
+    // The engine describes its common failures in German.
+    void fehlertexteDeutsch() {
+        for (int nummer : {nr::DateiInBenutzung, nr::DatensatzGesperrt, nr::DatenbankBeschaedigt, nr::UnbekanntesFormat,
+                           nr::DateiNichtGefunden, nr::NurLesen, nr::DoppelterSchluessel, nr::FeldZuKlein,
+                           nr::Typumwandlung, nr::TabelleNichtGefunden, nr::OdbcAufrufFehlgeschlagen})
+            QVERIFY2(Beschreibung(nummer) != Beschreibung(nr::Allgemein), qPrintable(QString::number(nummer)));
+        QVERIFY(BeschreibungAusSqlite(5 /* SQLITE_BUSY */, nr::DatensatzGesperrt, u"database is locked"_s)
+                    .contains(u"von einem anderen Programm verwendet"_s));
+        QVERIFY(!BeschreibungAusSqlite(11 /* SQLITE_CORRUPT */, nr::DatenbankBeschaedigt,
+                                       u"database disk image is malformed"_s)
+                     .contains(u"malformed"_s));
+    }
+
     // A closed database, and recordsets that outlive it, fail with 3420 instead of crashing.
     void geschlossen() {
         QFETCH(bool, geschuetzt);

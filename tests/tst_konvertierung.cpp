@@ -1,9 +1,9 @@
 // The conversion run and the source listings on real SQLite files.
 #include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
-#include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "platform/dao/dao.h"
+#include "platform/dao/fehlernummern.h"
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
@@ -11,6 +11,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 class TstKonvertierung : public QObject {
     Q_OBJECT
@@ -42,11 +45,11 @@ private:
         a.quelle.art = QuellArt::Datei;
         a.quelle.text = pfad;
         a.tabelle = tabelle;
-        a.felder[0] = QStringLiteral("BLZ");
-        a.felder[1] = QStringLiteral("Konto");
-        a.felder[2] = QStringLiteral("IBAN");
-        a.felder[3] = QStringLiteral("BIC");
-        a.felder[4] = QStringLiteral("Bankname");
+        a.felder[FeldRolle::BLZ] = QStringLiteral("BLZ");
+        a.felder[FeldRolle::Konto] = QStringLiteral("Konto");
+        a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN");
+        a.felder[FeldRolle::BIC] = QStringLiteral("BIC");
+        a.felder[FeldRolle::Bankname] = QStringLiteral("Bankname");
         return a;
     }
 
@@ -76,6 +79,12 @@ private Q_SLOTS:
              {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")},
              {QStringLiteral("12345678"), QStringLiteral("Bank ohne BIC"), QString()}});
     }
+    // The independent computation agrees with published IBANs.
+    void nachgerechnetStimmt() {
+        QCOMPARE(IbanNachgerechnet(QStringLiteral("37040044"), QStringLiteral("532013000")),
+                 QStringLiteral("DE89370400440532013000"));
+    }
+
     void cleanupTestCase() { m_banken.DatenbankSchliessen(); }
 
     void testModeWritesNothing() {
@@ -87,10 +96,10 @@ private Q_SLOTS:
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(e.datensaetze, 3L);
         QCOMPARE(ui.zeilen.size(), 3);
-        QCOMPARE(ui.spalte(SpalteIBAN), (QStringList{QStringLiteral("DE89370400440532013000"),
-                                                     IbanErzeugen(QStringLiteral("10000000"), QStringLiteral("1"), 8, 10),
-                                                     IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10)}));
-        QCOMPARE(ui.spalte(SpalteBankname), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Bundesbank"),
+        QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"),
+                                                     QStringLiteral("DE50100000000000000001"),
+                                                     QStringLiteral("DE56380500000000012345")}));
+        QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Bundesbank"),
                                                          QStringLiteral("Sparkasse Köln Süd")}));
         QCOMPARE(ui.texte(), QStringList{TestOk});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Information);
@@ -104,7 +113,7 @@ private Q_SLOTS:
                                                    "('38050000','12345','alt','alt','alt');"));
         Aufzeichnung ui;
         ui.test = 0;
-        ui.haken[3] = 0; // BIC not ticked
+        ui.haken[int(FeldRolle::BIC)] = 0; // BIC not ticked
         KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
         const auto z = lesen(pfad);
@@ -112,7 +121,7 @@ private Q_SLOTS:
                                     QStringLiteral("DE89370400440532013000"), QStringLiteral("alt"),
                                     QStringLiteral("Commerzbank")}));
         QCOMPARE(z[1][5], QStringLiteral("Sparkasse Köln Süd"));
-        QCOMPARE(z[1][3], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10));
+        QCOMPARE(z[1][3], QStringLiteral("DE56380500000000012345"));
     }
 
     void emptyAccountInRecordTwo_data() {
@@ -128,8 +137,8 @@ private Q_SLOTS:
         ui.test = test;
         const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.zeilen.size(), 3);
-        QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], QString());
-        QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], QString());
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QString());
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], QString());
         QCOMPARE(ui.texte(),
                  QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
@@ -137,7 +146,7 @@ private Q_SLOTS:
         const auto z = lesen(pfad);
         QCOMPARE(z[0][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE89370400440532013000"));
         QCOMPARE(z[1][3], QStringLiteral("<Null>"));
-        QCOMPARE(z[2][3], test ? QStringLiteral("<Null>") : IbanErzeugen(QStringLiteral("10000000"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(z[2][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE50100000000000000001"));
     }
 
     void unknownBankCodeWritesPlaceholder() {
@@ -145,9 +154,9 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
-        QCOMPARE(ui.zeilen[0].zellen[SpalteBankname], NE);
-        QCOMPARE(ui.zeilen[0].zellen[SpalteBIC], NE);
-        QCOMPARE(ui.zeilen[0].zellen[SpalteIBAN], IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::Bankname], NE);
+        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::BIC], NE);
+        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::IBAN], QStringLiteral("DE93999999990000000001"));
         const auto z = lesen(pfad);
         QCOMPARE(z[0][4], NE);
         QCOMPARE(z[0][5], NE);
@@ -169,8 +178,8 @@ private Q_SLOTS:
         QCOMPARE(ui.meldungen[0].text, Unbekannt);
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Exclamation);
         // Bank name and BIC come before the IBAN and are shown all the same.
-        QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], NE);
-        QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], QString());
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], NE);
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QString());
         const auto z = lesen(pfad);
         QCOMPARE(z[0][3], QStringLiteral("DE89370400440532013000")); // saved before the failure
         if (abbrechen) {
@@ -184,8 +193,11 @@ private Q_SLOTS:
             QCOMPARE(ui.zeilen.size(), 3);
             QVERIFY(!ui.zeilen[1].rot);
             QCOMPARE(ui.meldungen.size(), 2);
-            QCOMPARE(ui.meldungen[1].text, Geschrieben.arg(3));
-            QCOMPARE(z[1][3], QString()); // the empty IBAN is written like any value
+            // The record whose IBAN failed is not processed: listed, and its IBAN field keeps its value.
+            QCOMPARE(ui.meldungen[1].text,
+                     QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n"));
+            QCOMPARE(e.nichtVerarbeitet, 1L);
+            QCOMPARE(z[1][3], QStringLiteral("<Null>"));
             QCOMPARE(z[1][4], NE);
             QVERIFY(z[2][3].startsWith(QStringLiteral("DE")));
         }
@@ -197,12 +209,13 @@ private Q_SLOTS:
                                                    "('12345678','1'),('10000000','1');"));
         Aufzeichnung ui;
         KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        // Both records failed a step: both are listed.
         QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
-                                                         "Datensatz 1\r\n")}));
+                                                         "Datensatz 1\r\nDatensatz 2\r\n")}));
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
-        QCOMPARE(ui.zeilen[1].zellen[SpalteBankname], QString());
-        QCOMPARE(ui.zeilen[1].zellen[SpalteIBAN], IbanErzeugen(QStringLiteral("12345678"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], QString());
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QStringLiteral("DE17123456780000000001"));
         QCOMPARE(ui.zeilen.size(), 3);
 
         Aufzeichnung ende;
@@ -212,6 +225,70 @@ private Q_SLOTS:
         QCOMPARE(ende.texte(), QStringList{NullFrage});
         QCOMPARE(ende.zeilen.size(), 1);
         QVERIFY(!ende.zeilen[0].rot);
+    }
+
+    // A record of which any step failed is listed in the report, also when the
+    // user goes on; a target whose value its failed step could not determine
+    // keeps its old value, the others are written.
+    void failedStepIsListedAndKeepsOldValues_data() {
+        QTest::addColumn<QString>("ibanTyp");    // declared type of the IBAN column
+        QTest::addColumn<QString>("ibanFeld");   // the IBAN target as named in the run
+        QTest::addColumn<QString>("zweiter");    // bank code and account of record 2
+        QTest::addColumn<bool>("ohneProgrammdatenbank");
+        QTest::addColumn<QString>("liste");      // the records listed
+        QTest::addColumn<QStringList>("danach"); // IBAN, BIC and bank name of record 2 afterwards
+        const QString iban2 = QStringLiteral("DE41370400440000000001");
+        const QStringList ibanBleibt{QStringLiteral("7"), QStringLiteral("COBADEFFXXX"), QStringLiteral("Commerzbank")};
+        QTest::newRow("account with blanks") << QStringLiteral("TEXT") << QStringLiteral("IBAN")
+                                             << QStringLiteral("'37040044','532 013 000'") << false
+                                             << QStringLiteral("Datensatz 2\r\n") << ibanBleibt;
+        QTest::newRow("IBAN field too short") << QStringLiteral("VARCHAR(10)") << QStringLiteral("IBAN")
+                                              << QStringLiteral("'37040044','1'") << false
+                                              << QStringLiteral("Datensatz 1\r\nDatensatz 2\r\n") << ibanBleibt;
+        QTest::newRow("IBAN field of a number type") << QStringLiteral("INTEGER") << QStringLiteral("IBAN")
+                                                     << QStringLiteral("'37040044','1'") << false
+                                                     << QStringLiteral("Datensatz 1\r\nDatensatz 2\r\n") << ibanBleibt;
+        QTest::newRow("IBAN field missing") << QStringLiteral("TEXT") << QStringLiteral("IBANX")
+                                            << QStringLiteral("'37040044','1'") << false
+                                            << QStringLiteral("Datensatz 1\r\nDatensatz 2\r\n") << ibanBleibt;
+        QTest::newRow("bank without BIC") << QStringLiteral("TEXT") << QStringLiteral("IBAN")
+                                          << QStringLiteral("'12345678','1'") << false << QStringLiteral("Datensatz 2\r\n")
+                                          << QStringList{QStringLiteral("DE17123456780000000001"), QStringLiteral("alt-bic"),
+                                                         QStringLiteral("alt-bank")};
+        QTest::newRow("program database missing")
+            << QStringLiteral("TEXT") << QStringLiteral("IBAN") << QStringLiteral("'37040044','1'") << true
+            << QStringLiteral("Datensatz 1\r\nDatensatz 2\r\n")
+            << QStringList{iban2, QStringLiteral("alt-bic"), QStringLiteral("alt-bank")};
+    }
+    void failedStepIsListedAndKeepsOldValues() {
+        QFETCH(QString, ibanTyp);
+        QFETCH(QString, ibanFeld);
+        QFETCH(QString, zweiter);
+        QFETCH(bool, ohneProgrammdatenbank);
+        QFETCH(QString, liste);
+        QFETCH(QStringList, danach);
+        const QString pfad = kunden(
+            QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN, BIC, Bankname) VALUES "
+                           "('10000000','1',7,'alt-bic','alt-bank'),(%1,7,'alt-bic','alt-bank');")
+                .arg(zweiter),
+            QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN %1, BIC TEXT, "
+                           "Bankname TEXT);")
+                .arg(ibanTyp));
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.felder[FeldRolle::IBAN] = ibanFeld;
+        Aufzeichnung ui;
+        ui.test = 0;
+        // Without its program database every bank lookup of the run fails.
+        const Programmdatenbank geschlossen;
+        const auto e = KonvertierungAusfuehren(a, ohneProgrammdatenbank ? geschlossen : m_banken, ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        QCOMPARE(ui.zeilen.size(), 2);
+        QVERIFY(!ui.fehler.isEmpty());
+        for (const QString& t : ui.texte().mid(0, ui.texte().size() - 1))
+            QVERIFY2(t == Unbekannt || t == NullFrage, qPrintable(t));
+        QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n") + liste);
+        QCOMPARE(e.nichtVerarbeitet, long(liste.count(QStringLiteral("Datensatz"))));
+        QCOMPARE(lesen(pfad)[1].mid(3), danach);
     }
 
     void tableWithoutKeyStopsWriting() {
@@ -254,7 +331,7 @@ private Q_SLOTS:
         const auto vorher = lesen(pfad);
         Aufzeichnung ui;
         ui.test = 0;
-        ui.haken[2] = ui.haken[3] = ui.haken[4] = 0;
+        ui.haken[int(FeldRolle::IBAN)] = ui.haken[int(FeldRolle::BIC)] = ui.haken[int(FeldRolle::Bankname)] = 0;
         KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
         QCOMPARE(lesen(pfad), vorher);
@@ -267,17 +344,17 @@ private Q_SLOTS:
             QStringLiteral("CREATE TABLE \"Kun\"\"den; x\" (\"Bank leitzahl\" INTEGER, \"Kon\"\"to\" REAL, "
                            "\"IBAN;DROP TABLE x\" VARCHAR(22), \"BIC'\" TEXT, \"Bank name\" TEXT);"));
         KonvertierungsAuftrag a = auftrag(pfad, QStringLiteral("dbo.Kun\"den; x"));
-        a.felder[0] = QStringLiteral("Bank leitzahl");
-        a.felder[1] = QStringLiteral("Kon\"to");
-        a.felder[2] = QStringLiteral("IBAN;DROP TABLE x");
-        a.felder[3] = QStringLiteral("BIC'");
-        a.felder[4] = QStringLiteral("Bank name");
+        a.felder[FeldRolle::BLZ] = QStringLiteral("Bank leitzahl");
+        a.felder[FeldRolle::Konto] = QStringLiteral("Kon\"to");
+        a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN;DROP TABLE x");
+        a.felder[FeldRolle::BIC] = QStringLiteral("BIC'");
+        a.felder[FeldRolle::Bankname] = QStringLiteral("Bank name");
         Aufzeichnung ui;
         ui.test = 0;
         KonvertierungAusfuehren(a, m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
-        QCOMPARE(ui.zeilen[0].zellen[SpalteBLZ], QStringLiteral("37040044"));
-        QCOMPARE(ui.zeilen[0].zellen[SpalteKonto], QStringLiteral("532013000"));
+        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::BLZ], QStringLiteral("37040044"));
+        QCOMPARE(ui.zeilen[0][ErgebnisSpalte::Konto], QStringLiteral("532013000"));
         const auto z = lesen(pfad, QStringLiteral("Kun\"den; x"));
         QCOMPARE(z[0].mid(2), (QStringList{QStringLiteral("DE89370400440532013000"), QStringLiteral("COBADEFFXXX"),
                                            QStringLiteral("Commerzbank")}));
@@ -286,7 +363,7 @@ private Q_SLOTS:
     void missingFieldOrTableAsks() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),('10000000','2');"));
         KonvertierungsAuftrag a = auftrag(pfad);
-        a.felder[1] = QStringLiteral("Kontonummer");
+        a.felder[FeldRolle::Konto] = QStringLiteral("Kontonummer");
         Aufzeichnung ui;
         KonvertierungAusfuehren(a, m_banken, ui);
         // Asked for every record; going on leaves the account empty.
@@ -328,9 +405,116 @@ private Q_SLOTS:
         KonvertierungAusfuehren(a, m_banken, ui);
         const auto z = lesen(pfad);
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(z[i][3], IbanErzeugen(QStringLiteral("37040044"), QString::number(i + 1), 8, 10));
+            QCOMPARE(z[i][3], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
         QCOMPARE(z[7][3], QStringLiteral("<Null>"));
         QCOMPARE(z[8][3], QStringLiteral("<Null>"));
+    }
+
+    // Every record is visited once in write mode, whatever key the table has:
+    // a saved record must not come round again (a WITHOUT ROWID table did).
+    void recordsVisitedOnce_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::newRow("rowid") << QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT, IBAN TEXT, BIC TEXT, "
+                                                 "Bankname TEXT);");
+        QTest::newRow("WITHOUT ROWID, key of bank code and account")
+            << QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT, IBAN TEXT, BIC TEXT, Bankname TEXT, "
+                              "PRIMARY KEY (BLZ, Konto)) WITHOUT ROWID;");
+        QTest::newRow("WITHOUT ROWID, key in another letter case order")
+            << QStringLiteral("CREATE TABLE Kunden (BLZ TEXT, Konto TEXT COLLATE NOCASE, IBAN TEXT, BIC TEXT, "
+                              "Bankname TEXT, PRIMARY KEY (Konto DESC, BLZ)) WITHOUT ROWID;");
+    }
+    void recordsVisitedOnce() {
+        QFETCH(QString, schema);
+        const int anzahl = 2000;
+        QString werte = QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ");
+        for (int i = 1; i <= anzahl; ++i)
+            werte += QStringLiteral("('%1','%2')%3")
+                         .arg(i % 2 ? QStringLiteral("37040044") : QStringLiteral("10000000"))
+                         .arg(i)
+                         .arg(i < anzahl ? QLatin1Char(',') : QLatin1Char(';'));
+        const QString pfad = kunden(werte, schema);
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.stapelGroesse = 300;
+        Aufzeichnung ui;
+        ui.test = 0;
+        const auto e = KonvertierungAusfuehren(a, m_banken, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(anzahl)});
+        QCOMPARE(e.datensaetze, long(anzahl));
+        QStringList konten = ui.spalte(ErgebnisSpalte::Konto);
+        konten.removeDuplicates();
+        QCOMPARE(konten.size(), anzahl);
+        int geschrieben = 0;
+        for (const QStringList& z : lesen(pfad))
+            geschrieben += z[2].startsWith(QStringLiteral("DE")) ? 1 : 0;
+        QCOMPARE(geschrieben, anzahl);
+    }
+
+    // Another program's lock on the file: the run waits a few seconds for it,
+    // then every record it could not save is listed, with the engine's German
+    // description; a commit that fails loses its batch, and that batch is named.
+    void lockedFile_data() {
+        QTest::addColumn<QString>("sperre");       // SQL of the other program's connection
+        QTest::addColumn<bool>("freigeben");       // the other program ends after a second
+        QTest::addColumn<bool>("abbrechen");       // Yes to the first question
+        QTest::addColumn<QStringList>("meldung");  // the closing message
+        QTest::addColumn<int>("nummer");           // the first failure
+        const QString alle = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                            "Datensatz 1\r\nDatensatz 2\r\nDatensatz 3\r\n");
+        QTest::newRow("write lock held") << QStringLiteral("BEGIN IMMEDIATE") << false << false << QStringList{alle}
+                                         << dao::nr::DatensatzGesperrt;
+        QTest::newRow("write lock released while waiting")
+            << QStringLiteral("BEGIN IMMEDIATE") << true << false << QStringList{Geschrieben.arg(3)} << 0;
+        QTest::newRow("read lock held, every commit fails")
+            << QStringLiteral("BEGIN; SELECT count(*) FROM Kunden;") << false << false << QStringList{alle}
+            << dao::nr::DatensatzGesperrt;
+        QTest::newRow("read lock held, Yes at the failed commit")
+            << QStringLiteral("BEGIN; SELECT count(*) FROM Kunden;") << false << true
+            << QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                          "Datensatz 1\r\nDatensatz 2\r\n")}
+            << dao::nr::DatensatzGesperrt;
+    }
+    void lockedFile() {
+        QFETCH(QString, sperre);
+        QFETCH(bool, freigeben);
+        QFETCH(bool, abbrechen);
+        QFETCH(QStringList, meldung);
+        QFETCH(int, nummer);
+        const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),"
+                                                   "('37040044','2'),('10000000','3');"));
+        auto anderes = dao::sqlite::oeffnen(pfad, false);
+        dao::sqlite::schemaAusfuehren(*anderes, sperre);
+        std::thread ende;
+        if (freigeben)
+            ende = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                anderes->Close();
+            });
+        KonvertierungsAuftrag a = auftrag(pfad);
+        a.stapelGroesse = 2;
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(a, m_banken, ui);
+        if (ende.joinable())
+            ende.join();
+        anderes->Close();
+        QStringList meldungen;
+        for (const auto& m : ui.meldungen)
+            if (m.text != Unbekannt)
+                meldungen << m.text;
+        QCOMPARE(meldungen, meldung);
+        QCOMPARE(e.art, abbrechen ? KonvertierungsErgebnis::Abgebrochen : KonvertierungsErgebnis::Bericht);
+        if (nummer == 0) {
+            QVERIFY(ui.fehler.isEmpty());
+            return;
+        }
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler[0].Number(), nummer);
+        QVERIFY2(ui.fehler[0].Description().contains(QStringLiteral("von einem anderen Programm verwendet")),
+                 qPrintable(ui.fehler[0].Description()));
+        // Nothing reached the file.
+        for (const QStringList& z : lesen(pfad))
+            QCOMPARE(z[3], QStringLiteral("<Null>"));
     }
 
     void listings() {
@@ -348,6 +532,27 @@ private Q_SLOTS:
         QCOMPARE(FeldNamen(*db, QStringLiteral("dbo.dbo.Alt")), QStringList{QStringLiteral("x")});
         QCOMPARE(DboEntfernen(QStringLiteral("DBO.Kunden")), QStringLiteral("DBO.Kunden"));
         QCOMPARE(VerbindungstextFuerDsn(QStringLiteral("Buchhaltung")), QStringLiteral("ODBC;DSN=Buchhaltung"));
+    }
+
+    // A file's table named "dbo.Kunden" is that table, not "Kunden"; a "dbo."
+    // that names no table of its own is the listing's prefix and is removed.
+    void tableNamedWithDboPrefix() {
+        const QString pfad = kunden(
+            QStringLiteral("CREATE TABLE \"dbo.Kunden\" (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN TEXT, "
+                           "BIC TEXT, Bankname TEXT, Eigen TEXT);"
+                           "INSERT INTO \"dbo.Kunden\" (BLZ, Konto) VALUES ('37040044','532013000');"
+                           "INSERT INTO Kunden (BLZ, Konto) VALUES ('10000000','1');"));
+        {
+            auto db = QuelleOeffnen(Quelle{QuellArt::Datei, pfad, QString()}, OeffnenZweck::Felder);
+            QCOMPARE(FeldNamen(*db, QStringLiteral("dbo.Kunden")).last(), QStringLiteral("Eigen"));
+            QCOMPARE(FeldNamen(*db, QStringLiteral("dbo.dbo.Kunden")).last(), QStringLiteral("Eigen"));
+        }
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("dbo.Kunden")), m_banken, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
+        QCOMPARE(lesen(pfad, QStringLiteral("dbo.Kunden"))[0][3], QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(lesen(pfad)[0][3], QStringLiteral("<Null>"));
     }
 
     void listingErrors_data() {

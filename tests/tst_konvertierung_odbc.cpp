@@ -4,9 +4,9 @@
 #include "aufzeichnung.h"
 #include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
-#include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "pgdirekt.h"
+#include "platform/dao/fehlernummern.h"
 #include "platform/dao/odbcquellen.h"
 #include "platform/konstanten.h"
 
@@ -48,11 +48,11 @@ private:
         KonvertierungsAuftrag a;
         a.quelle = q;
         a.tabelle = tabelle;
-        a.felder[0] = QStringLiteral("blz");
-        a.felder[1] = QStringLiteral("konto");
-        a.felder[2] = QStringLiteral("iban");
-        a.felder[3] = QStringLiteral("bic");
-        a.felder[4] = QStringLiteral("bankname");
+        a.felder[FeldRolle::BLZ] = QStringLiteral("blz");
+        a.felder[FeldRolle::Konto] = QStringLiteral("konto");
+        a.felder[FeldRolle::IBAN] = QStringLiteral("iban");
+        a.felder[FeldRolle::BIC] = QStringLiteral("bic");
+        a.felder[FeldRolle::Bankname] = QStringLiteral("bankname");
         return a;
     }
 
@@ -92,10 +92,10 @@ private Q_SLOTS:
         QCOMPARE(ui.zeilen.size(), 4);
         QCOMPARE(ui.texte(),
                  QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
-        const QString iban3 = IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10);
-        const QString iban4 = IbanErzeugen(QStringLiteral("99999999"), QStringLiteral("1"), 8, 10);
-        QCOMPARE(ui.spalte(SpalteIBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
-        QCOMPARE(ui.spalte(SpalteBankname),
+        const QString iban3 = QStringLiteral("DE56380500000000012345");
+        const QString iban4 = QStringLiteral("DE93999999990000000001");
+        QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
+        QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname),
                  (QStringList{QStringLiteral("Commerzbank"), QString(), QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
         if (test) {
             QCOMPARE(spalte(QStringLiteral("iban")), QStringList(4, QStringLiteral("<NULL>")));
@@ -148,21 +148,29 @@ private Q_SLOTS:
             QCOMPARE(iban[1], QStringLiteral("<NULL>"));
             QCOMPARE(iban[2], QStringLiteral("<NULL>"));
         } else {
-            QCOMPARE(ui.meldungen.last().text, Geschrieben.arg(3));
-            QCOMPARE(iban[1], QString());
+            // Listed, and the IBAN that could not be built leaves the field as it was.
+            QCOMPARE(ui.meldungen.last().text,
+                     QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n"));
+            QCOMPARE(iban[1], QStringLiteral("<NULL>"));
             QCOMPARE(spalte(QStringLiteral("bic"))[1], NE);
-            QCOMPARE(iban[2], IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("2"), 8, 10));
+            QCOMPARE(iban[2], QStringLiteral("DE25380500000000000002"));
         }
     }
 
     void nullAccountAsks94() {
         kunden(QStringLiteral("('37040044',NULL),('12345678','1')"));
+        pg(QStringLiteral("UPDATE kunden SET bic = 'alt-bic', bankname = 'alt-bank'"));
         Aufzeichnung ui;
+        ui.test = 0;
         KonvertierungAusfuehren(auftrag(dsn()), m_banken, ui);
         QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
-                                                         "Datensatz 1\r\n")}));
+                                                         "Datensatz 1\r\nDatensatz 2\r\n")}));
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
+        // The bank without BIC: the IBAN is written, BIC and bank name keep their values.
+        QCOMPARE(spalte(QStringLiteral("iban"))[1], QStringLiteral("DE17123456780000000001"));
+        QCOMPARE(spalte(QStringLiteral("bic"))[1], QStringLiteral("alt-bic"));
+        QCOMPARE(spalte(QStringLiteral("bankname"))[1], QStringLiteral("alt-bank"));
     }
 
     void tableWithoutKeyAndView() {
@@ -195,11 +203,11 @@ private Q_SLOTS:
         pg(QStringLiteral("INSERT INTO %1 VALUES (1, '37040044', '532013000', NULL, NULL, NULL)").arg(pgQ(tabelle)));
         kunden(QStringLiteral("('37040044','1')"));
         KonvertierungsAuftrag a = auftrag(dsn(), QStringLiteral("dbo.") + tabelle);
-        a.felder[0] = QStringLiteral("Bank leitzahl");
-        a.felder[1] = QStringLiteral("Kon\"to");
-        a.felder[2] = QStringLiteral("IBAN;DROP TABLE kunden");
-        a.felder[3] = QStringLiteral("BIC'");
-        a.felder[4] = QStringLiteral("Bank name");
+        a.felder[FeldRolle::BLZ] = QStringLiteral("Bank leitzahl");
+        a.felder[FeldRolle::Konto] = QStringLiteral("Kon\"to");
+        a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN;DROP TABLE kunden");
+        a.felder[FeldRolle::BIC] = QStringLiteral("BIC'");
+        a.felder[FeldRolle::Bankname] = QStringLiteral("Bank name");
         Aufzeichnung ui;
         ui.test = 0;
         KonvertierungAusfuehren(a, m_banken, ui);
@@ -262,6 +270,60 @@ private Q_SLOTS:
                 QCOMPARE(m->text, QStringLiteral("Verbindung über diesen Connectionstring nicht möglich!"));
             if (nummer == 3343)
                 QCOMPARE(m->text, QStringLiteral("Nicht erkennbares Datenbankformat!"));
+        }
+    }
+
+    // A key of bank code and account: every record once, in write mode too.
+    void recordsVisitedOnce() {
+        pg(QStringLiteral("DROP TABLE IF EXISTS zweischluessel"));
+        pg(QStringLiteral("CREATE TABLE zweischluessel (blz varchar(12), konto varchar(14), iban varchar(34), "
+                          "bic varchar(20), bankname varchar(60), PRIMARY KEY (blz, konto))"));
+        pg(QStringLiteral("INSERT INTO zweischluessel (blz, konto) SELECT CASE WHEN i % 2 = 0 THEN '37040044' "
+                          "ELSE '38050000' END, i::text FROM generate_series(1, 1500) AS i"));
+        KonvertierungsAuftrag a = auftrag(dsn(), QStringLiteral("dbo.zweischluessel"));
+        a.stapelGroesse = 200;
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungAusfuehren(a, m_banken, ui);
+        QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1500)});
+        QCOMPARE(ui.zeilen.size(), 1500);
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM zweischluessel WHERE iban LIKE 'DE%'")),
+                 QStringLiteral("1500"));
+    }
+
+    // A commit the server refuses (a deferred unique key) loses its batch:
+    // the run says so and names the batch's records, going on or not.
+    void failedCommitNamesItsBatch_data() {
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("No goes on") << false;
+        QTest::newRow("Yes ends the run") << true;
+    }
+    void failedCommitNamesItsBatch() {
+        QFETCH(bool, abbrechen);
+        kunden(QStringLiteral("('37040044','1'),('38050000','2'),('37040044','3'),('99999999','4'),('38050000','5')"));
+        pg(QStringLiteral("ALTER TABLE kunden ADD CONSTRAINT bic_einmal UNIQUE (bic) DEFERRABLE INITIALLY DEFERRED"));
+        KonvertierungsAuftrag a = auftrag(dsn());
+        a.stapelGroesse = 2; // records 1+2 fit, 3 repeats the BIC of 1, 5 that of 2
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(a, m_banken, ui);
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler[0].Number(), dao::nr::DoppelterSchluessel);
+        QCOMPARE(ui.meldungen[0].text, Unbekannt);
+        const QStringList iban = spalte(QStringLiteral("iban"));
+        QCOMPARE(iban[0], QStringLiteral("DE41370400440000000001"));
+        QCOMPARE(iban[2], QStringLiteral("<NULL>"));
+        QCOMPARE(iban[3], QStringLiteral("<NULL>"));
+        if (abbrechen) {
+            QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+            QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                       "Datensatz 3\r\nDatensatz 4\r\n"));
+        } else {
+            QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                       "Datensatz 3\r\nDatensatz 4\r\nDatensatz 5\r\n"));
+            QCOMPARE(e.nichtVerarbeitet, 3L);
+            QCOMPARE(iban[4], QStringLiteral("<NULL>"));
         }
     }
 

@@ -102,6 +102,10 @@ private Q_SLOTS:
             << dsnConnect() + QStringLiteral(";PWD=") + falsch << nr::OdbcAufrufFehlgeschlagen;
         QTest::newRow("unbekannte DSN") << QStringLiteral("ODBC;DSN=GibtEsNicht;PWD=") + falsch
                                         << nr::OdbcAufrufFehlgeschlagen;
+        // Typed on purpose, an empty password reaches the driver: only the
+        // field listing's own ";UID=;PWD=;" is dropped.
+        QTest::newRow("leeres PWD von Hand zur DSN mit gespeichertem Passwort")
+            << dsnConnect() + QStringLiteral(";PWD=") << nr::OdbcAufrufFehlgeschlagen;
         QTest::newRow("DSN ohne gespeicherte Anmeldung mit leerem UID/PWD")
             << QStringLiteral("ODBC;DSN=%1;UID=;PWD=;").arg(umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN"))
             << nr::OdbcAufrufFehlgeschlagen;
@@ -568,25 +572,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("benutzerIni");
         QTest::addColumn<QString>("systemOrdner");
         QTest::addColumn<QStringList>("erwartet");
+        QTest::addColumn<int>("puffer");
         const QString ordner = umgebung("ODBCSYSINI");
         QTest::newRow("Benutzer-DSN vor System-DSN")
             << umgebung("ODBCINI") << ordner
-            << QStringList({umgebung("KONTOFLUX_PG_DSN"), umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN")});
+            << QStringList({umgebung("KONTOFLUX_PG_DSN"), umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN")}) << 1024;
         QTest::newRow("nur System-DSN") << QStringLiteral("<leer>") << ordner
-                                        << QStringList({umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN")});
-        QTest::newRow("keine Datenquellen") << QStringLiteral("<leer>") << QStringLiteral("<leer>") << QStringList();
+                                        << QStringList({umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN")}) << 1024;
+        QTest::newRow("keine Datenquellen") << QStringLiteral("<leer>") << QStringLiteral("<leer>") << QStringList()
+                                            << 1024;
+        // A name cut short comes with SQL_SUCCESS_WITH_INFO: it is added, and the list ends there.
+        QTest::newRow("Name länger als der Puffer")
+            << umgebung("ODBCINI") << ordner << QStringList{umgebung("KONTOFLUX_PG_DSN").left(3)} << 4;
     }
     void odbcDatenquellen() {
         QFETCH(QString, benutzerIni);
         QFETCH(QString, systemOrdner);
         QFETCH(QStringList, erwartet);
+        QFETCH(int, puffer);
         QTemporaryDir leer;
         QVERIFY(leer.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ODBCINI"),
                    benutzerIni == QLatin1String("<leer>") ? leer.filePath(QStringLiteral("odbc.ini")) : benutzerIni);
         env.insert(QStringLiteral("ODBCSYSINI"), systemOrdner == QLatin1String("<leer>") ? leer.path() : systemOrdner);
-        env.insert(QStringLiteral("KONTOFLUX_TST_DSN_LISTE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("KONTOFLUX_TST_DSN_LISTE"), QString::number(puffer));
         QProcess kind;
         kind.setProcessEnvironment(env);
         kind.start(QCoreApplication::applicationFilePath(), {});
@@ -606,7 +616,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Child process of odbcDatenquellen(): print the list, one name a line.
     if (qEnvironmentVariableIsSet("KONTOFLUX_TST_DSN_LISTE")) {
-        for (const QString& name : OdbcDatenquellen())
+        for (const QString& name : OdbcDatenquellen(qEnvironmentVariableIntValue("KONTOFLUX_TST_DSN_LISTE")))
             std::fputs(qPrintable(name + QLatin1Char('\n')), stdout);
         return 0;
     }

@@ -74,6 +74,11 @@ QString zeilen(QString text) {
     return text;
 }
 
+// The engine's number and description of a failure, on standard error.
+void fehlerNennen(const Fehler& f) {
+    fehlerAus(QStringLiteral("Fehler %1: %2\n").arg(f.Number()).arg(zeilen(f.Description())));
+}
+
 // Messages of the program's routines go to standard error.
 class TerminalMeldungen : public MessageBoxService {
 public:
@@ -222,18 +227,20 @@ int listenBefehl(const Optionen& o, bool felder) {
             fehlerAus(QStringLiteral("Anzahl der Tabellen: %1\n").arg(namen.size()));
         return 0;
     } catch (const Fehler& f) {
+        // The listing's message where it has one, and always the engine's number and description.
         const auto m = TabellenFehlerMeldung(f, q.verbindungstext);
-        fehlerAus(zeilen(m ? m->text : QStringLiteral("%1\n%2").arg(f.Number()).arg(f.Description())) +
-                  QLatin1Char('\n'));
+        if (m)
+            fehlerAus(zeilen(m->text) + QLatin1Char('\n'));
+        fehlerNennen(f);
         return 2;
     }
 }
 
 class TerminalLauf : public KonvertierungsOberflaeche {
 public:
-    TerminalLauf(bool schreiben, QString beiFehler, const bool ziele[5])
+    TerminalLauf(bool schreiben, QString beiFehler, const bool ziele[FeldRollenAnzahl])
         : m_schreiben(schreiben), m_beiFehler(std::move(beiFehler)), m_fortschrittZeigen(isatty(STDERR_FILENO)) {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < FeldRollenAnzahl; ++i)
             m_ziele[i] = ziele[i];
         m_puffer.reserve(1 << 16);
     }
@@ -246,18 +253,30 @@ public:
         for (QString& z : m_zellen)
             z.clear();
     }
-    void zelleSetzen(int spalte, const QString& text) override { m_zellen[spalte] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { m_zellen[int(spalte)] = text; }
     void kontoRotMarkieren() override { m_rot = true; }
     int testmodus() override { return m_schreiben ? 0 : 1; }
-    int zielHaken(int index) override { return m_ziele[index] ? 1 : 0; }
+    int zielHaken(FeldRolle ziel) override { return m_ziele[int(ziel)] ? 1 : 0; }
 
-    bool frage(const QString& text, int) override {
-        zeileAusgeben();
+    void fehlerAufgetreten(const Fehler& f) override {
         pufferSchreiben();
-        if (m_beiFehler == QLatin1String("abbrechen"))
+        fortschrittLoeschen();
+        fehlerNennen(f);
+    }
+
+    // The row the question is about stays open: an answer that ends the run
+    // marks it red before it is printed.
+    bool frage(const QString& text, int) override {
+        pufferSchreiben();
+        fortschrittLoeschen();
+        if (m_beiFehler == QLatin1String("abbrechen")) {
+            fehlerAus(zeilen(text) + QStringLiteral(" – Ja (--bei-fehler abbrechen)\n"));
             return true;
-        if (m_beiFehler == QLatin1String("weiter"))
+        }
+        if (m_beiFehler == QLatin1String("weiter")) {
+            fehlerAus(zeilen(text) + QStringLiteral(" – Nein (--bei-fehler weiter)\n"));
             return false;
+        }
         if (!isatty(STDIN_FILENO)) {
             fehlerAus(zeilen(text) + QStringLiteral(" – keine Eingabe möglich, Abbruch.\n"));
             return true;
@@ -299,11 +318,11 @@ private:
         if (!m_offen)
             return;
         m_offen = false;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i) {
             if (i)
                 m_puffer.append(';');
             utf8Anhaengen(m_zellen[i]);
-            if (i == SpalteKonto && m_rot)
+            if (ErgebnisSpalte(i) == ErgebnisSpalte::Konto && m_rot)
                 m_puffer.append(" (!)");
         }
         m_puffer.append('\n');
@@ -345,12 +364,12 @@ private:
 
     bool m_schreiben;
     QString m_beiFehler;
-    bool m_ziele[5] = {};
+    bool m_ziele[FeldRollenAnzahl] = {};
     bool m_fortschrittZeigen;
     bool m_fortschrittSichtbar = false;
     bool m_offen = false;
     bool m_rot = false;
-    QString m_zellen[5];
+    QString m_zellen[ErgebnisSpaltenAnzahl];
     QByteArray m_puffer;
 };
 
@@ -362,13 +381,18 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
         return 2;
     }
     auftrag.tabelle = o.werte.value(QStringLiteral("--tabelle"));
-    const char* optionen[5] = {"--blz-feld", "--konto-feld", "--iban-feld", "--bic-feld", "--bankname-feld"};
-    bool ziele[5] = {};
-    for (int i = 0; i < 5; ++i) {
-        auftrag.felder[i] = o.werte.value(QString::fromLatin1(optionen[i]));
-        ziele[i] = i >= 2 && !auftrag.felder[i].isEmpty();
+    const std::pair<FeldRolle, const char*> optionen[] = {{FeldRolle::BLZ, "--blz-feld"},
+                                                          {FeldRolle::Konto, "--konto-feld"},
+                                                          {FeldRolle::IBAN, "--iban-feld"},
+                                                          {FeldRolle::BIC, "--bic-feld"},
+                                                          {FeldRolle::Bankname, "--bankname-feld"}};
+    bool ziele[FeldRollenAnzahl] = {};
+    for (const auto& [rolle, option] : optionen) {
+        auftrag.felder[rolle] = o.werte.value(QString::fromLatin1(option));
+        ziele[int(rolle)] = rolle != FeldRolle::BLZ && rolle != FeldRolle::Konto && !auftrag.felder[rolle].isEmpty();
     }
-    if (auftrag.tabelle.isEmpty() || auftrag.felder[0].isEmpty() || auftrag.felder[1].isEmpty()) {
+    if (auftrag.tabelle.isEmpty() || auftrag.felder[FeldRolle::BLZ].isEmpty() ||
+        auftrag.felder[FeldRolle::Konto].isEmpty()) {
         fehlerAus(QStringLiteral("Bitte geben Sie --tabelle, --blz-feld und --konto-feld an.\n"));
         return 2;
     }
@@ -382,6 +406,7 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
     const KonvertierungsErgebnis e = KonvertierungAusfuehren(auftrag, kontext.programmdatenbank(), ui);
     ui.ende();
     kontext.DatenbankSchliessen();
+    // Records not processed make the run fail, also when the user went on past every question.
     if (e.art == KonvertierungsErgebnis::Abgebrochen)
         return 2;
     return e.nichtVerarbeitet > 0 ? 1 : 0;

@@ -6,15 +6,20 @@
 #include "platform/dao/fehlernummern.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!");
 
 // One run. Every step is guarded on its own: a failing step is answered by
 // its error number, and "go on" continues with the step after it, with the
-// failed cell left empty.
+// failed cell left empty. A record of which any step failed is listed in the
+// report as not processed, and a target whose value its failed step could
+// not determine keeps the value it had.
 class Lauf {
 public:
     Lauf(const KonvertierungsAuftrag& auftrag, const Programmdatenbank& programmdatenbank, KonvertierungsOberflaeche& ui)
@@ -32,13 +37,12 @@ public:
         }
         KonvertierungsErgebnis ergebnis;
         long datensatznummer = 1;
-        QString fehlerliste;
 
         // Open the source and the table. Without them there is nothing to walk:
         // the run ends after the question, whatever the answer.
         try {
             m_db = QuelleOeffnen(m_a.quelle, OeffnenZweck::Konvertierung);
-            m_rs = m_db->OpenRecordset(DboEntfernen(m_a.tabelle), dao::dbOpenDynaset, dao::dbSeeChanges);
+            m_rs = TabelleOeffnen(*m_db, m_a.tabelle, dao::dbOpenDynaset, dao::dbSeeChanges);
         } catch (const Fehler& f) {
             behandeln(f);
             ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
@@ -46,75 +50,84 @@ public:
             freigeben();
             return ergebnis;
         }
+        m_stapel.emplace(*m_db, m_a.stapelGroesse);
         feldIndizesSuchen();
 
         for (;;) {
+            m_datensatzFehler = false;
             bool ende = false;
-            if (!schritt([&] { ende = m_rs->Eof(); }))
+            if (schritt([&] { ende = m_rs->Eof(); }) == Ausgang::Ende)
                 return abbrechen(ergebnis, datensatznummer);
             if (ende)
                 break;
 
             QString blz, konto, bankname, bic, iban;
-            // a. bank code, and the new row
+            // The bank code, and the new row.
             m_ui.zeileBeginnen();
             m_zeileDa = true;
-            if (!schritt([&] { blz = wertAlsText(0, true); }))
+            if (schritt([&] { blz = wertAlsText(FeldRolle::BLZ, true); }) == Ausgang::Ende)
                 return abbrechen(ergebnis, datensatznummer);
-            m_ui.zelleSetzen(SpalteBLZ, blz);
-            // b. account number (a Null fails with 94)
-            if (!schritt([&] { konto = wertAlsText(1, false); }))
+            m_ui.zelleSetzen(ErgebnisSpalte::BLZ, blz);
+            // The account number (a Null fails with 94).
+            if (schritt([&] { konto = wertAlsText(FeldRolle::Konto, false); }) == Ausgang::Ende)
                 return abbrechen(ergebnis, datensatznummer);
-            m_ui.zelleSetzen(SpalteKonto, konto);
+            m_ui.zelleSetzen(ErgebnisSpalte::Konto, konto);
 
-            // c. records without bank code or account number are listed, not processed
+            // Records without bank code or account number are listed, not processed.
             if (blz.isEmpty() || konto.isEmpty()) {
-                fehlerliste += QStringLiteral("Datensatz ") + QString::number(datensatznummer) + CRLF;
-                ++ergebnis.nichtVerarbeitet;
+                m_datensatzFehler = true;
             } else {
-                // d. bank name and BIC come before the IBAN, so they show even when the IBAN fails
-                if (!schritt([&] {
-                        QString n, b;
-                        m_banken.BankNameBICErmitteln(blz, n, b);
-                        bankname = n;
-                        bic = b;
-                    })) {
+                // Bank name and BIC come before the IBAN, so they show even when the IBAN fails.
+                const Ausgang bank = schritt([&] {
+                    QString n, b;
+                    m_banken.BankNameBICErmitteln(blz, n, b);
+                    bankname = n;
+                    bic = b;
+                });
+                if (bank == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);
-                }
-                m_ui.zelleSetzen(SpalteBankname, bankname);
-                m_ui.zelleSetzen(SpalteBIC, bic);
-                // e. IBAN
-                if (!schritt([&] { iban = IbanErzeugen(blz, konto, 8, 10); }))
+                m_ui.zelleSetzen(ErgebnisSpalte::Bankname, bankname);
+                m_ui.zelleSetzen(ErgebnisSpalte::BIC, bic);
+                const Ausgang ibanSchritt = schritt([&] { iban = IbanErzeugen(blz, konto, 8, 10); });
+                if (ibanSchritt == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);
-                m_ui.zelleSetzen(SpalteIBAN, iban);
-                // f./g. write unless testing; edit and save even with no target ticked
+                m_ui.zelleSetzen(ErgebnisSpalte::IBAN, iban);
+                // Written unless testing; edited and saved even with no target ticked.
                 bool testen = true;
-                if (!schritt([&] { testen = m_ui.testmodus() != 0; }))
+                if (schritt([&] { testen = m_ui.testmodus() != 0; }) == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);
                 if (!testen) {
-                    if (!schreiben(iban, bic, bankname))
+                    const Ziele ziele{ibanSchritt == Ausgang::Gut ? &iban : nullptr,
+                                      bank == Ausgang::Gut ? &bic : nullptr,
+                                      bank == Ausgang::Gut ? &bankname : nullptr};
+                    if (!schreiben(ziele, datensatznummer))
                         return abbrechen(ergebnis, datensatznummer);
                 }
             }
-            // h. next record
+            // On to the next record.
+            if (schritt([&] { m_rs->MoveNext(); }) == Ausgang::Ende)
+                return abbrechen(ergebnis, datensatznummer);
+            if (m_datensatzFehler)
+                m_liste.push_back(datensatznummer);
             ++datensatznummer;
             m_ui.fortschritt(datensatznummer - 1);
-            if (!schritt([&] { m_rs->MoveNext(); }))
-                return abbrechen(ergebnis, datensatznummer);
         }
 
-        // 7. close the table and the database; every saved record is committed first
-        if (!schritt([&] { festschreiben(); }))
+        // Every saved record is committed before the table and the database close.
+        if (schritt([&] { m_stapel->festschreiben(); }) == Ausgang::Ende) {
+            verloreneUebernehmen();
             return abbrechen(ergebnis, datensatznummer);
+        }
+        verloreneUebernehmen();
         schritt([&] { m_rs->Close(); });
         schritt([&] { m_db->Close(); });
         freigeben();
         ergebnis.datensaetze = datensatznummer - 1;
+        ergebnis.nichtVerarbeitet = listeOrdnen();
 
-        // 8. report
-        if (!fehlerliste.isEmpty()) {
-            m_ui.meldung(QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!") + CRLF + fehlerliste,
-                         vb::OKOnly + vb::Exclamation);
+        // The report.
+        if (!m_liste.empty()) {
+            m_ui.meldung(NichtVerarbeitet + CRLF + listenText(), vb::OKOnly + vb::Exclamation);
         } else if (m_ui.testmodus() == 1) {
             m_ui.meldung(QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!"),
                          vb::OKOnly + vb::Information);
@@ -128,21 +141,38 @@ public:
     }
 
 private:
-    enum class Ausgang { Weiter, Ende };
+    enum class Ausgang { Gut, Weiter, Ende };
 
-    // Runs one step; false when its failure ends the run.
-    template <typename F> bool schritt(F&& f) {
+    // The values to write, or nullptr where a target keeps its value.
+    struct Ziele {
+        const QString* iban;
+        const QString* bic;
+        const QString* bankname;
+    };
+
+    // Runs one step: Gut when it worked, Weiter when it failed and the run
+    // goes on (the record is then not processed), Ende when the run ends.
+    template <typename F> Ausgang schritt(F&& f) {
         try {
             f();
-            return true;
+            return Ausgang::Gut;
         } catch (const Fehler& fehler) {
-            return behandeln(fehler) == Ausgang::Weiter;
+            return fehlgeschlagen(fehler);
         } catch (const std::exception& e) {
-            return behandeln(Fehler(dao::nr::Allgemein, QString::fromLocal8Bit(e.what()))) == Ausgang::Weiter;
+            return fehlgeschlagen(Fehler(dao::nr::Allgemein, QString::fromLocal8Bit(e.what())));
         }
     }
 
+    Ausgang fehlgeschlagen(const Fehler& fehler) {
+        m_datensatzFehler = true;
+        // A failed write can make the engine drop the open batch.
+        if (m_stapel)
+            m_stapel->pruefen();
+        return behandeln(fehler) == Ausgang::Ende ? Ausgang::Ende : Ausgang::Weiter;
+    }
+
     Ausgang behandeln(const Fehler& f) {
+        m_ui.fehlerAufgetreten(f);
         switch (f.Number()) {
         case fehler::UngueltigeNullVerwendung:
             return m_ui.frage(QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.") + CRLF +
@@ -170,9 +200,9 @@ private:
     // Field positions are looked up once; a name the table does not have
     // fails again at every use, as reading it by name would.
     void feldIndizesSuchen() {
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < FeldRollenAnzahl; ++i) {
             try {
-                m_index[i] = m_rs->FieldIndex(m_a.felder[i]);
+                m_index[i] = m_rs->FieldIndex(m_a.felder[FeldRolle(i)]);
             } catch (const Fehler& f) {
                 m_index[i] = -1;
                 m_indexFehler[i] = f.Description();
@@ -180,15 +210,16 @@ private:
         }
     }
 
-    int index(int rolle) const {
-        if (m_index[rolle] < 0)
-            throw Fehler(dao::nr::ElementNichtGefunden, m_indexFehler[rolle]);
-        return m_index[rolle];
+    int index(FeldRolle rolle) const {
+        const int i = int(rolle);
+        if (m_index[i] < 0)
+            throw Fehler(dao::nr::ElementNichtGefunden, m_indexFehler[i]);
+        return m_index[i];
     }
 
     // The bank code becomes the row's text even when it is Null (then empty);
     // the account number must have a value.
-    QString wertAlsText(int rolle, bool nullErlaubt) {
+    QString wertAlsText(FeldRolle rolle, bool nullErlaubt) {
         QVariant v = m_rs->Value(index(rolle));
         if (nullErlaubt && dao::IstNull(v))
             return QString();
@@ -197,45 +228,85 @@ private:
         return dao::AlsText(v);
     }
 
-    bool schreiben(const QString& iban, const QString& bic, const QString& bankname) {
-        if (!m_db->InTransaction() && !schritt([&] { m_db->BeginTrans(); }))
+    // Edits and saves the current record; false when a failure ends the run.
+    bool schreiben(const Ziele& ziele, long datensatznummer) {
+        if (schritt([&] { m_stapel->vorSchreiben(); }) == Ausgang::Ende)
             return false;
-        if (!schritt([&] { m_rs->Edit(); }))
+        if (schritt([&] { m_rs->Edit(); }) == Ausgang::Ende)
             return false;
-        const QString* werte[5] = {nullptr, nullptr, &iban, &bic, &bankname};
-        for (int ziel = 2; ziel <= 4; ++ziel) {
+        const std::pair<FeldRolle, const QString*> werte[] = {
+            {FeldRolle::IBAN, ziele.iban}, {FeldRolle::BIC, ziele.bic}, {FeldRolle::Bankname, ziele.bankname}};
+        for (const auto& [ziel, wert] : werte) {
             bool an = true;
-            if (!schritt([&] { an = m_ui.zielHaken(ziel) == 1; }))
+            if (schritt([&] { an = m_ui.zielHaken(ziel) == 1; }) == Ausgang::Ende)
                 return false;
-            if (an && !schritt([&] { m_rs->SetValue(index(ziel), *werte[ziel]); }))
+            if (an && wert && schritt([&] { m_rs->SetValue(index(ziel), *wert); }) == Ausgang::Ende)
                 return false;
         }
-        if (!schritt([&] { m_rs->Update(); }))
+        bool gespeichert = false;
+        if (schritt([&] {
+                m_rs->Update();
+                gespeichert = true;
+            }) == Ausgang::Ende)
             return false;
-        if (++m_imStapel >= m_a.stapelGroesse && !schritt([&] { festschreiben(); }))
-            return false;
+        if (gespeichert && m_stapel->offen() && m_stapel->geschrieben(datensatznummer)) {
+            const Ausgang a = schritt([&] { m_stapel->festschreiben(); });
+            verloreneUebernehmen();
+            if (a == Ausgang::Ende)
+                return false;
+        }
         return true;
     }
 
-    void festschreiben() {
-        m_imStapel = 0;
-        if (m_db && m_db->IsOpen() && m_db->InTransaction())
-            m_db->CommitTrans();
+    // Records of a batch that was not committed are not processed.
+    void verloreneUebernehmen() {
+        if (!m_stapel)
+            return;
+        m_stapel->pruefen();
+        const std::vector<long> verloren = m_stapel->verloreneNehmen();
+        m_stapelVerloren = m_stapelVerloren || !verloren.empty();
+        m_liste.insert(m_liste.end(), verloren.begin(), verloren.end());
+    }
+
+    long listeOrdnen() {
+        std::sort(m_liste.begin(), m_liste.end());
+        m_liste.erase(std::unique(m_liste.begin(), m_liste.end()), m_liste.end());
+        return long(m_liste.size());
+    }
+
+    QString listenText() const {
+        QString text;
+        text.reserve(qsizetype(m_liste.size()) * 18);
+        for (long n : m_liste)
+            text += QStringLiteral("Datensatz ") + QString::number(n) + CRLF;
+        return text;
     }
 
     KonvertierungsErgebnis abbrechen(KonvertierungsErgebnis& ergebnis, long datensatznummer) {
-        // Records saved so far stay saved.
-        try {
-            festschreiben();
-        } catch (const Fehler&) {
+        // Records saved so far stay saved. A batch that cannot be committed
+        // now is lost: the user is told which records that are, as no report follows.
+        bool verloren = false;
+        if (m_stapel) {
+            try {
+                m_stapel->festschreiben();
+            } catch (const Fehler& f) {
+                m_ui.fehlerAufgetreten(f);
+            }
+            const std::vector<long> weg = m_stapel->verloreneNehmen();
+            verloren = !weg.empty() || m_stapelVerloren;
+            m_liste.insert(m_liste.end(), weg.begin(), weg.end());
         }
         freigeben();
         ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
         ergebnis.datensaetze = datensatznummer - 1;
+        ergebnis.nichtVerarbeitet = listeOrdnen();
+        if (verloren)
+            m_ui.meldung(NichtVerarbeitet + CRLF + listenText(), vb::OKOnly + vb::Exclamation);
         return ergebnis;
     }
 
     void freigeben() {
+        m_stapel.reset(); // rolls back what was not committed
         m_rs.reset();
         if (m_db) {
             try {
@@ -251,11 +322,14 @@ private:
     const Programmdatenbank& m_programmdatenbank;
     std::unique_ptr<dao::Database> m_db;
     std::unique_ptr<dao::Recordset> m_rs;
-    int m_index[5] = {-1, -1, -1, -1, -1};
-    QString m_indexFehler[5];
+    std::optional<dao::Stapel> m_stapel;
+    int m_index[FeldRollenAnzahl] = {-1, -1, -1, -1, -1};
+    QString m_indexFehler[FeldRollenAnzahl];
     BankSuchPuffer m_banken;
     bool m_zeileDa = false;
-    int m_imStapel = 0;
+    bool m_datensatzFehler = false;
+    bool m_stapelVerloren = false; // a batch could not be committed
+    std::vector<long> m_liste; // records not processed
 };
 
 } // namespace

@@ -4,21 +4,38 @@
 // result row per record and, unless testing, writes the ticked target fields.
 // It draws nothing and asks nothing itself: the caller (the conversion window,
 // the command-line tool, a test) answers through KonvertierungsOberflaeche.
+#include "platform/fehler.h"
 #include "quelle.h"
 
 #include <QString>
 
 class Programmdatenbank;
 
-// The five result columns.
-enum Spalte { SpalteBLZ = 0, SpalteKonto = 1, SpalteBankname = 2, SpalteBIC = 3, SpalteIBAN = 4 };
+// The five columns of a result row, in the order the result list shows them.
+enum class ErgebnisSpalte { BLZ = 0, Konto = 1, Bankname = 2, BIC = 3, IBAN = 4 };
+// The five field roles of the field boxes: two source fields, then the three targets.
+// The two orders differ (column 2 is the bank name, role 2 the IBAN): being two
+// types, one cannot be passed where the other is meant.
+enum class FeldRolle { BLZ = 0, Konto = 1, IBAN = 2, BIC = 3, Bankname = 4 };
+inline constexpr int ErgebnisSpaltenAnzahl = 5;
+inline constexpr int FeldRollenAnzahl = 5;
+
+// A field name for each role.
+class FeldZuordnung {
+public:
+    QString& operator[](FeldRolle rolle) { return m_namen[int(rolle)]; }
+    const QString& operator[](FeldRolle rolle) const { return m_namen[int(rolle)]; }
+
+private:
+    QString m_namen[FeldRollenAnzahl];
+};
 
 struct KonvertierungsAuftrag {
     Quelle quelle;
-    QString tabelle;   // as listed, a leading "dbo." is removed
-    QString felder[5]; // field names: 0 bank code, 1 account, 2 IBAN, 3 BIC, 4 bank name
+    QString tabelle; // as listed; a leading "dbo." is removed unless the table has that very name
+    FeldZuordnung felder;
     // Records saved per transaction on the user's database; every saved record
-    // is committed whichever way the run ends.
+    // is committed whichever way the run ends, or named as not processed.
     int stapelGroesse = 10000;
 };
 
@@ -28,17 +45,20 @@ public:
     // A new result row; the cells start empty.
     virtual void zeileBeginnen() = 0;
     // Sets a cell of the row begun last.
-    virtual void zelleSetzen(int spalte, const QString& text) = 0;
+    virtual void zelleSetzen(ErgebnisSpalte spalte, const QString& text) = 0;
     // Column "Konto" of the row begun last turns red.
     virtual void kontoRotMarkieren() = 0;
     // Test mode: 0 writes, anything else only tests. Read for every record.
     virtual int testmodus() = 0;
-    // Tick of target box 2 (IBAN), 3 (BIC) or 4 (bank name): 1 = write it. Read per written record.
-    virtual int zielHaken(int index) = 0;
+    // Tick of a target box (IBAN, BIC or bank name): 1 = write it. Read per written record.
+    virtual int zielHaken(FeldRolle ziel) = 0;
     // A Yes/No question; true when the user answers Yes (= abort).
     virtual bool frage(const QString& text, int style) = 0;
     // A message with an OK button: the report and the key message.
     virtual void meldung(const QString& text, int style) = 0;
+    // The engine's failure behind the question or message that follows: its
+    // number and description, for a front end that shows or logs them.
+    virtual void fehlerAufgetreten(const Fehler&) {}
     // Called after every record with the number of records visited.
     virtual void fortschritt(long) {}
 };
@@ -46,8 +66,8 @@ public:
 // How a run ended.
 struct KonvertierungsErgebnis {
     enum Art { Bericht, Abgebrochen } art = Bericht;
-    long datensaetze = 0;           // records visited
-    long nichtVerarbeitet = 0;      // records with an empty bank code or account number
+    long datensaetze = 0;              // records visited
+    long nichtVerarbeitet = 0;         // records listed as not processed
     bool quelleNichtGeoeffnet = false; // the database or table could not be opened
 };
 

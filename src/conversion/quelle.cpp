@@ -24,6 +24,19 @@ QString DboEntfernen(const QString& tabelle) {
     return tabelle.startsWith(QStringLiteral("dbo.")) ? tabelle.mid(4) : tabelle;
 }
 
+std::unique_ptr<dao::Recordset> TabelleOeffnen(dao::Database& db, const QString& tabelle, int typ, int optionen) {
+    const QString ohne = DboEntfernen(tabelle);
+    if (ohne == tabelle)
+        return db.OpenRecordset(tabelle, typ, optionen);
+    try {
+        return db.OpenRecordset(tabelle, typ, optionen);
+    } catch (const Fehler& f) {
+        if (f.Number() != dao::nr::TabelleNichtGefunden)
+            throw;
+    }
+    return db.OpenRecordset(ohne, typ, optionen);
+}
+
 QStringList TabellenNamen(dao::Database& db, QuellArt art) {
     QStringList namen = db.TableDefs();
     if (art != QuellArt::Datei)
@@ -34,7 +47,7 @@ QStringList TabellenNamen(dao::Database& db, QuellArt art) {
 }
 
 QStringList FeldNamen(dao::Database& db, const QString& tabelle) {
-    auto rs = db.OpenRecordset(DboEntfernen(tabelle), dao::dbOpenSnapshot);
+    auto rs = TabelleOeffnen(db, tabelle, dao::dbOpenSnapshot);
     QStringList namen;
     for (int i = 0; i < rs->FieldCount(); ++i)
         namen << rs->FieldName(i);

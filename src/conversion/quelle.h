@@ -27,6 +27,12 @@ std::unique_ptr<dao::Database> QuelleOeffnen(const Quelle& quelle, OeffnenZweck 
 // A table name as listed, with a leading "dbo." removed (case-exact).
 QString DboEntfernen(const QString& tabelle);
 
+// Opens a table chosen from the list. The listing puts "dbo." in front of the
+// names of ODBC sources; a table whose own name begins with "dbo." (a file's
+// table "dbo.Kunden", say) is opened under that very name, and only when no
+// table of the full name exists is the prefix removed.
+std::unique_ptr<dao::Recordset> TabelleOeffnen(dao::Database& db, const QString& tabelle, int typ, int optionen = 0);
+
 // The tables of an open source as the table list shows them: for ODBC
 // sources every name carries the prefix "dbo." (added unless present).
 QStringList TabellenNamen(dao::Database& db, QuellArt art);

@@ -76,3 +76,163 @@ QString BezeichnerQuoten(const QString& name, QChar zeichen) {
 }
 
 } // namespace dao
+
+// ---- the shared recordset -------------------------------------------------
+
+#include "gepuffert.h"
+
+namespace dao {
+
+void GepufferterRecordset::nichtGefunden(const QString& was) {
+    throw Fehler(nr::ElementNichtGefunden, QStringLiteral("Element '%1' in dieser Auflistung nicht gefunden.").arg(was));
+}
+void GepufferterRecordset::nurLesen() {
+    throw Fehler(nr::NurLesen, Beschreibung(nr::NurLesen));
+}
+void GepufferterRecordset::keinDatensatz() {
+    throw Fehler(nr::KeinAktuellerDatensatz, Beschreibung(nr::KeinAktuellerDatensatz));
+}
+void GepufferterRecordset::ohneEdit() {
+    throw Fehler(nr::UpdateOhneEdit, Beschreibung(nr::UpdateOhneEdit));
+}
+void GepufferterRecordset::objektUngueltig() {
+    throw Fehler(nr::ObjektUngueltig, Beschreibung(nr::ObjektUngueltig));
+}
+void GepufferterRecordset::datensatzGeloescht() {
+    throw Fehler(nr::DatensatzGeloescht, Beschreibung(nr::DatensatzGeloescht));
+}
+
+void GepufferterRecordset::MoveNext() {
+    pruefeOffen();
+    if (m_eof)
+        keinDatensatz();
+    m_modus = Modus::Keiner;
+    holen();
+}
+
+QString GepufferterRecordset::FieldName(int index) const {
+    pruefeIndex(index);
+    return m_namen[index];
+}
+
+int GepufferterRecordset::FieldIndex(const QString& name) const {
+    for (int i = 0; i < m_namen.size(); ++i)
+        if (m_namen[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    nichtGefunden(name);
+}
+
+QVariant GepufferterRecordset::Value(int index) const {
+    pruefeIndex(index);
+    if (m_modus != Modus::Keiner && m_gesetzt.value(index))
+        return m_puffer[index];
+    if (m_modus == Modus::Neu)
+        return QVariant();
+    pruefeOffen();
+    if (m_eof)
+        keinDatensatz();
+    return m_zeile[index];
+}
+
+void GepufferterRecordset::SetValue(int index, const QVariant& wert) {
+    pruefeIndex(index);
+    if (!m_aktualisierbar)
+        nurLesen();
+    if (m_modus == Modus::Keiner)
+        ohneEdit();
+    m_puffer[index] = umwandeln(index, wert);
+    m_gesetzt[index] = true;
+}
+
+void GepufferterRecordset::AddNew() {
+    pruefeOffen();
+    if (!m_aktualisierbar)
+        nurLesen();
+    beginnen(Modus::Neu);
+}
+
+void GepufferterRecordset::Edit() {
+    pruefeOffen();
+    if (!m_aktualisierbar)
+        nurLesen();
+    if (m_eof)
+        keinDatensatz();
+    beginnen(Modus::Bearbeiten);
+    m_editSchluessel = m_schluessel;
+}
+
+void GepufferterRecordset::beginnen(Modus modus) {
+    m_modus = modus;
+    const qsizetype n = m_namen.size();
+    if (m_puffer.size() != n) {
+        m_puffer = QVector<QVariant>(n);
+        m_gesetzt = QVector<bool>(n, false);
+        return;
+    }
+    // Only the fields set for the last record hold anything.
+    for (qsizetype i = 0; i < n; ++i)
+        if (m_gesetzt[i]) {
+            m_puffer[i] = QVariant();
+            m_gesetzt[i] = false;
+        }
+}
+
+const QString& GepufferterRecordset::schreibText(const QVector<int>& felder) {
+    if (!m_letzterText.isEmpty() && m_letzterModus == m_modus && m_letzteFelder == felder)
+        return m_letzterText;
+    const QString tabelle = zielTabelle();
+    QString sql;
+    if (m_modus == Modus::Neu) {
+        if (felder.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabelle);
+        } else {
+            QStringList namen, platz;
+            for (int i : felder) {
+                namen << bezeichner(m_namen[i]);
+                platz << QStringLiteral("?");
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(tabelle, namen.join(QLatin1Char(',')), platz.join(QLatin1Char(',')));
+        }
+    } else {
+        QStringList setzen, wo;
+        for (int i : felder)
+            setzen << bezeichner(m_namen[i]) + QStringLiteral("=?");
+        for (const QString& k : std::as_const(m_schluesselNamen))
+            wo << bezeichner(k) + QStringLiteral("=?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(tabelle, setzen.join(QLatin1Char(',')), wo.join(QStringLiteral(" AND ")));
+    }
+    m_letzterModus = m_modus;
+    m_letzteFelder = felder;
+    m_letzterText = sql;
+    return m_letzterText;
+}
+
+void GepufferterRecordset::Update() {
+    pruefeOffen();
+    if (!m_aktualisierbar)
+        nurLesen();
+    if (m_modus == Modus::Keiner)
+        ohneEdit();
+    m_felder.clear(); // kept between records: no allocation per save
+    for (int i = 0; i < m_gesetzt.size(); ++i)
+        if (m_gesetzt[i])
+            m_felder.append(i);
+    if (m_modus == Modus::Bearbeiten && m_felder.isEmpty()) {
+        m_modus = Modus::Keiner;
+        return;
+    }
+    const QString& sql = schreibText(m_felder);
+    const long geaendert = ausfuehren(sql, m_modus, m_felder, m_puffer, m_editSchluessel);
+    if (m_modus == Modus::Bearbeiten) {
+        if (geaendert == 0)
+            datensatzGeloescht();
+        // The current record shows what was saved until the next move.
+        for (int i : std::as_const(m_felder))
+            m_zeile[i] = m_puffer[i];
+    }
+    m_modus = Modus::Keiner;
+}
+
+} // namespace dao

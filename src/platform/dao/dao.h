@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace dao {
 
@@ -133,6 +135,87 @@ public:
 private:
     Database& m_db;
     bool m_offen = false;
+};
+
+// Batched commits for a long run of writes. The first write of a batch
+// begins a transaction; the caller commits a full batch. Every saved write is
+// remembered by a number of the caller's (a record number), so that a batch
+// that could not be committed can be named: it is rolled back and its
+// numbers become the lost ones. What is not committed when the guard ends is
+// rolled back.
+class Stapel {
+public:
+    Stapel(Database& db, int groesse) : m_db(db), m_groesse(groesse < 1 ? 1 : groesse) {}
+    ~Stapel() {
+        if (m_offen) {
+            try {
+                m_db.Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    Stapel(const Stapel&) = delete;
+    Stapel& operator=(const Stapel&) = delete;
+
+    // Before a write: begins the batch's transaction unless it is open.
+    void vorSchreiben() {
+        pruefen();
+        if (m_offen)
+            return;
+        m_db.BeginTrans();
+        m_offen = true;
+    }
+    // After a saved write: true when the batch is full.
+    bool geschrieben(long nummer) {
+        m_nummern.push_back(nummer);
+        return qsizetype(m_nummern.size()) >= m_groesse;
+    }
+    // Commits the batch. A commit that fails rolls the batch back, its
+    // numbers become lost, and the failure is raised.
+    void festschreiben() {
+        pruefen();
+        if (!m_offen)
+            return;
+        try {
+            m_db.CommitTrans();
+        } catch (...) {
+            verwerfen();
+            throw;
+        }
+        m_offen = false;
+        m_nummern.clear();
+    }
+    // A failed write may make the engine roll back the whole transaction;
+    // the batch is lost then. True when that has happened now.
+    bool pruefen() {
+        if (!m_offen || m_db.InTransaction())
+            return false;
+        m_offen = false;
+        m_verloren.insert(m_verloren.end(), m_nummern.begin(), m_nummern.end());
+        m_nummern.clear();
+        return true;
+    }
+    bool offen() const { return m_offen; }
+    // The numbers of the writes that were saved but never committed, once.
+    std::vector<long> verloreneNehmen() { return std::exchange(m_verloren, {}); }
+
+private:
+    void verwerfen() {
+        m_offen = false;
+        try {
+            if (m_db.InTransaction())
+                m_db.Rollback();
+        } catch (...) {
+        }
+        m_verloren.insert(m_verloren.end(), m_nummern.begin(), m_nummern.end());
+        m_nummern.clear();
+    }
+
+    Database& m_db;
+    qsizetype m_groesse;
+    bool m_offen = false;
+    std::vector<long> m_nummern;
+    std::vector<long> m_verloren;
 };
 
 // A value as text; a Null fails with error 94 (invalid use of Null).

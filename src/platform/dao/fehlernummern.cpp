@@ -71,4 +71,52 @@ int NummerAusSqlState(const QString& sqlState) {
     return nr::OdbcAufrufFehlgeschlagen;
 }
 
+QString Beschreibung(int nummer) {
+    switch (nummer) {
+    case nr::UpdateOhneEdit: return QStringLiteral("Aktualisieren oder Abbrechen ohne Hinzufügen oder Bearbeiten.");
+    case nr::KeinAktuellerDatensatz: return QStringLiteral("Kein aktueller Datensatz.");
+    case nr::DoppelterSchluessel:
+        return QStringLiteral("Die Änderungen wurden nicht durchgeführt, weil sie doppelte Werte im Index, "
+                              "Primärschlüssel oder in der Beziehung ergeben würden.");
+    case nr::DateiNichtGefunden: return QStringLiteral("Die Datenbankdatei wurde nicht gefunden.");
+    case nr::NurLesen: return QStringLiteral("Aktualisieren nicht möglich; Datenbank oder Objekt ist schreibgeschützt.");
+    case nr::KeineTransaktion:
+        return QStringLiteral("Sie haben versucht, eine Transaktion zu beenden, ohne sie zu beginnen.");
+    case nr::UngueltigesPasswort: return QStringLiteral("Kein gültiges Kennwort.");
+    case nr::UngueltigerPfad: return QStringLiteral("Kein gültiger Pfad.");
+    case nr::DateiInBenutzung:
+        return QStringLiteral("Die Datenbank wird von einem anderen Programm verwendet und ist gesperrt.");
+    case nr::DatenbankBeschaedigt: return QStringLiteral("Die Datenbank ist beschädigt.");
+    case nr::ZugriffVerweigert: return QStringLiteral("Die Datei kann nicht geöffnet werden; der Zugriff wurde verweigert.");
+    case nr::BenutzerAbbruch: return QStringLiteral("Vorgang vom Benutzer abgebrochen.");
+    case nr::TabelleNichtGefunden: return QStringLiteral("Die Eingabetabelle oder -abfrage wurde nicht gefunden.");
+    case nr::OdbcAufrufFehlgeschlagen: return QStringLiteral("ODBC-Aufruf fehlgeschlagen.");
+    case nr::FeldZuKlein: return QStringLiteral("Das Feld ist zu klein für die Datenmenge, die Sie hinzufügen wollten.");
+    case nr::DatensatzGeloescht: return QStringLiteral("Der Datensatz ist gelöscht.");
+    case nr::DatensatzGesperrt:
+        return QStringLiteral("Die Datenbank wird von einem anderen Programm verwendet; der Datensatz ist gesperrt.");
+    case nr::ElementNichtGefunden: return QStringLiteral("Element in dieser Auflistung nicht gefunden.");
+    case nr::FeldNichtNull: return QStringLiteral("Das Feld kann keinen Nullwert enthalten.");
+    case nr::GueltigkeitsRegel: return QStringLiteral("Eine Gültigkeitsregel wurde verletzt.");
+    case nr::UnbekanntesFormat: return QStringLiteral("Nicht erkennbares Datenbankformat.");
+    case nr::ObjektUngueltig: return QStringLiteral("Objekt ungültig oder nicht mehr festgelegt.");
+    case nr::Typumwandlung: return QStringLiteral("Fehler bei der Datentypumwandlung.");
+    default: return QStringLiteral("Unerwarteter Fehler der Datenbank.");
+    }
+}
+
+QString BeschreibungAusSqlite(int code, int nummer, const QString& sqliteText) {
+    const QString zusatz = sqliteText.isEmpty() ? QString() : QStringLiteral(" (SQLite: %1)").arg(sqliteText);
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Beschreibung(nr::DateiInBenutzung);
+    case SQLITE_FULL: return QStringLiteral("Der Datenträger ist voll.");
+    case SQLITE_IOERR: return QStringLiteral("Lese- oder Schreibfehler auf dem Datenträger.");
+    case SQLITE_NOMEM: return QStringLiteral("Nicht genügend Arbeitsspeicher.");
+    case SQLITE_CONSTRAINT: return Beschreibung(nummer) + zusatz;
+    case SQLITE_ERROR: return Beschreibung(nummer) + zusatz;
+    default: return Beschreibung(nummer);
+    }
+}
+
 } // namespace dao

@@ -87,4 +87,10 @@ enum class SqliteKontext { Oeffnen, OeffnenMitPasswort, Lesen, Schreiben };
 int NummerAusSqlite(int erweiterterCode, SqliteKontext kontext, const QString& pfad = QString());
 // Engine number for the SQLSTATE of a failed ODBC call (see the table above).
 int NummerAusSqlState(const QString& sqlState);
+// The engine's German description of a number.
+QString Beschreibung(int nummer);
+// The description of a failed SQLite call: German, after what the library
+// reports; its own English text is added only where it names the column or
+// constraint, or where nothing else tells what happened.
+QString BeschreibungAusSqlite(int erweiterterCode, int nummer, const QString& sqliteText);
 } // namespace dao

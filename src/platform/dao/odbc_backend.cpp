@@ -10,20 +10,18 @@
 // for tables of any size.
 //
 // Transactions: the connection runs with autocommit off and the layer decides
-// when to commit. Inside BeginTrans/CommitTrans the program decides. Outside,
-// every Update is kept and committed in batches (every StapelGroesse writes
-// or StapelZeit ms, when the last recordset closes, and when the database is
-// closed): a commit per record would cost a server round trip and a disk
-// flush per record. A failed Update only undoes itself (psqlODBC wraps each
-// statement in a savepoint), so the records saved before stay saved. The
-// open cursor survives those commits when the driver keeps cursors over a
-// commit (SQL_CB_PRESERVE, psqlODBC declares them WITH HOLD); otherwise the
-// batch waits until no recordset is open.
+// when to commit. Inside BeginTrans/CommitTrans the program decides (a long
+// run batches its writes that way). Outside, every Update is committed at
+// once. A failed Update only undoes itself (psqlODBC wraps each statement in
+// a savepoint), so the records saved before stay saved. The open cursor
+// survives a commit when the driver keeps cursors over a commit
+// (SQL_CB_PRESERVE, psqlODBC declares them WITH HOLD); otherwise a write
+// outside a transaction waits for its commit until no recordset is open.
 #include "odbc_backend.h"
 
 #include "fehlernummern.h"
+#include "gepuffert.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QVector>
 
@@ -37,8 +35,6 @@
 namespace dao::odbc {
 namespace {
 
-constexpr int StapelGroesse = 1000;
-constexpr qint64 StapelZeit = 2000;
 // Rows psqlODBC fetches per round trip from its server-side cursor.
 constexpr int AbrufBlock = 1000;
 
@@ -51,28 +47,9 @@ QString ausW(const SQLWCHAR* p, qsizetype n) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n);
 }
 
+// The engine's German text first, the driver's own messages after it.
 QString grundtext(int nummer) {
-    switch (nummer) {
-    case nr::TabelleNichtGefunden:
-        return QStringLiteral("Die Eingabetabelle oder -abfrage wurde nicht gefunden.");
-    case nr::DoppelterSchluessel:
-        return QStringLiteral("Die Änderungen wurden nicht durchgeführt, weil sie doppelte Werte im Index, "
-                              "Primärschlüssel oder in der Beziehung ergeben würden.");
-    case nr::FeldNichtNull:
-        return QStringLiteral("Das Feld kann keinen Nullwert enthalten.");
-    case nr::GueltigkeitsRegel:
-        return QStringLiteral("Eine Gültigkeitsregel wurde verletzt.");
-    case nr::FeldZuKlein:
-        return QStringLiteral("Das Feld ist zu klein für die Datenmenge, die Sie hinzufügen wollten.");
-    case nr::Typumwandlung:
-        return QStringLiteral("Fehler bei der Datentypumwandlung.");
-    case nr::DatensatzGesperrt:
-        return QStringLiteral("Der Datensatz ist von einem anderen Benutzer gesperrt.");
-    case nr::NurLesen:
-        return QStringLiteral("Aktualisieren nicht möglich; Datenbank oder Objekt ist schreibgeschützt.");
-    default:
-        return QStringLiteral("ODBC-Aufruf fehlgeschlagen.");
-    }
+    return Beschreibung(nummer);
 }
 
 struct Diagnose {
@@ -172,10 +149,10 @@ struct Verbindung {
     QString suchEscape;
     QString standardSchema;
     bool cursorUeberlebtCommit = false;
+    bool cursorUeberlebtRollback = false;
 
     bool nutzerTransaktion = false;
     int ausstehend = 0; // writes outside a transaction not yet committed
-    QElapsedTimer ersteAusstehende;
     std::vector<SQLHSTMT*> cursor;        // the statement slots of the open recordsets
     QHash<QString, SQLHSTMT> vorbereitet; // prepared writes, by their SQL
 
@@ -216,11 +193,23 @@ struct Verbindung {
             SQLFreeHandle(SQL_HANDLE_STMT, h);
     }
 
+    // A commit that fails leaves nothing of the transaction behind: it is
+    // rolled back, unless that would close a reading cursor (the servers
+    // that keep cursors over a commit end a failed commit's transaction
+    // themselves; a rollback is what their driver managers close cursors on).
     void transaktionBeenden(bool festschreiben) {
         pruefeOffen();
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, festschreiben ? SQL_COMMIT : SQL_ROLLBACK);
         ausstehend = 0;
-        pruefen(rc, SQL_HANDLE_DBC, dbc);
+        if (SQL_SUCCEEDED(rc))
+            return;
+        try {
+            fehler(SQL_HANDLE_DBC, dbc);
+        } catch (...) {
+            if (festschreiben && (cursor.empty() || cursorUeberlebtRollback))
+                SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            throw;
+        }
     }
 
     // Ends the layer's own transaction when nothing needs it any more: no
@@ -230,16 +219,16 @@ struct Verbindung {
             transaktionBeenden(true);
     }
 
-    // A write outside a transaction of the program succeeded: commit the batch when it is full.
+    // A write outside a transaction of the program succeeded: it is
+    // committed at once, unless that would close a reading cursor; then it
+    // waits until the last recordset closes. Batches are the program's
+    // business (a transaction of its own, dao::Stapel).
     void geschrieben() {
         if (nutzerTransaktion)
             return;
-        if (ausstehend++ == 0)
-            ersteAusstehende.start();
-        if (ausstehend >= StapelGroesse || ersteAusstehende.elapsed() >= StapelZeit) {
-            if (cursor.empty() || cursorUeberlebtCommit)
-                transaktionBeenden(true);
-        }
+        ++ausstehend;
+        if (cursor.empty() || cursorUeberlebtCommit)
+            transaktionBeenden(true);
     }
 
     QString q(const QString& name) const { return quoten ? BezeichnerQuoten(name, quote) : name; }
@@ -503,11 +492,7 @@ void binden(const Verbindung& v, SQLHSTMT h, SQLUSMALLINT nr, const Spalte& sp, 
 }
 
 [[noreturn]] void nichtGefunden(const QString& was) {
-    throw Fehler(nr::ElementNichtGefunden,
-                 QStringLiteral("Element '%1' in dieser Auflistung nicht gefunden.").arg(was));
-}
-[[noreturn]] void nurLesen() {
-    throw Fehler(nr::NurLesen, grundtext(nr::NurLesen));
+    GepufferterRecordset::nichtGefunden(was);
 }
 
 struct TabellenEintrag {
@@ -630,12 +615,18 @@ TabellenInfo tabelleLesen(const VerbPtr& v, const QString& gesucht) {
     return info;
 }
 
-class OdbcRecordset : public Recordset {
+class OdbcRecordset : public GepufferterRecordset {
 public:
-    OdbcRecordset(VerbPtr v, TabellenInfo info, bool aktualisierbar)
-        : m_v(std::move(v)), m_info(std::move(info)), m_aktualisierbar(aktualisierbar && m_info.aktualisierbar) {
-        for (const Spalte& sp : std::as_const(m_info.spalten))
+    OdbcRecordset(VerbPtr v, TabellenInfo info, bool aktualisierbar) : m_v(std::move(v)), m_info(std::move(info)) {
+        m_aktualisierbar = aktualisierbar && m_info.aktualisierbar;
+        for (const Spalte& sp : std::as_const(m_info.spalten)) {
             m_abruf.append(abrufFuer(sp));
+            m_namen << sp.name;
+        }
+        for (int k : std::as_const(m_info.schluessel))
+            m_schluesselNamen << m_info.spalten[k].name;
+        m_zeile = QVector<QVariant>(m_namen.size());
+        m_schluessel = QVector<QVariant>(m_schluesselNamen.size());
         QStringList teile;
         for (const Spalte& sp : std::as_const(m_info.spalten))
             teile << m_v->q(sp.name);
@@ -646,7 +637,7 @@ public:
         m_sel = a.loesen();
         m_v->cursorOeffnen(&m_sel);
         try {
-            schritt();
+            holen();
         } catch (...) {
             Close();
             throw;
@@ -661,119 +652,53 @@ public:
         }
     }
 
-    long RecordCount() const override { return m_anzahl; }
-    bool Eof() const override { return m_eof; }
-
-    void MoveNext() override {
-        pruefeOffen();
-        if (m_eof)
-            keinDatensatz();
-        m_modus = Modus::Keiner;
-        schritt();
+    void Close() override {
+        m_eof = true;
+        CancelUpdate();
+        if (!m_sel)
+            return;
+        m_v->cursorSchliessen(&m_sel);
+        m_v->ruhepunkt();
     }
 
-    int FieldCount() const override { return int(m_info.spalten.size()); }
-    QString FieldName(int index) const override {
-        pruefeIndex(index);
-        return m_info.spalten[index].name;
-    }
-    int FieldIndex(const QString& name) const override {
-        for (int i = 0; i < m_info.spalten.size(); ++i)
-            if (m_info.spalten[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        nichtGefunden(name);
-    }
+protected:
+    bool geoeffnet() const override { return m_sel && m_v->verbunden; }
 
-    QVariant Value(int index) const override {
-        pruefeIndex(index);
-        if (m_modus != Modus::Keiner && m_gesetzt.value(index))
-            return m_puffer[index];
-        if (m_modus == Modus::Neu)
-            return QVariant();
-        pruefeOffen();
-        if (m_eof)
-            keinDatensatz();
-        return m_zeile[index];
-    }
-
-    void SetValue(int index, const QVariant& wert) override {
-        pruefeIndex(index);
-        if (!m_aktualisierbar)
-            nurLesen();
-        if (m_modus == Modus::Keiner)
-            ohneEdit();
-        m_puffer[index] = wert;
-        m_gesetzt[index] = true;
-    }
-
-    void AddNew() override {
-        pruefeOffen();
-        if (!m_aktualisierbar)
-            nurLesen();
-        beginnen(Modus::Neu);
-    }
-
-    void Edit() override {
-        pruefeOffen();
-        if (!m_aktualisierbar)
-            nurLesen();
-        if (m_eof)
-            keinDatensatz();
-        beginnen(Modus::Bearbeiten);
-    }
-
-    void CancelUpdate() override { m_modus = Modus::Keiner; }
-
-    void Update() override {
-        pruefeOffen();
-        if (!m_aktualisierbar)
-            nurLesen();
-        if (m_modus == Modus::Keiner)
-            ohneEdit();
-        QVector<int> felder;
-        for (int i = 0; i < m_gesetzt.size(); ++i)
-            if (m_gesetzt[i])
-                felder.append(i);
-        if (m_modus == Modus::Bearbeiten && felder.isEmpty()) {
-            m_modus = Modus::Keiner;
+    void holen() override {
+        const SQLRETURN rc = SQLFetch(m_sel);
+        if (rc == SQL_NO_DATA) {
+            m_eof = true;
             return;
         }
-        const QString ziel = m_v->tabelle(m_info.schema, m_info.name);
-        QString sql;
-        if (m_modus == Modus::Neu) {
-            if (felder.isEmpty()) {
-                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ziel);
-            } else {
-                QStringList namen, platz;
-                for (int i : felder) {
-                    namen << m_v->q(m_info.spalten[i].name);
-                    platz << QStringLiteral("?");
-                }
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(ziel, namen.join(QLatin1Char(',')), platz.join(QLatin1Char(',')));
-            }
-        } else {
-            QStringList setzen, wo;
-            for (int i : felder)
-                setzen << m_v->q(m_info.spalten[i].name) + QStringLiteral("=?");
-            for (int k : std::as_const(m_info.schluessel))
-                wo << m_v->q(m_info.spalten[k].name) + QStringLiteral("=?");
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(ziel, setzen.join(QLatin1Char(',')), wo.join(QStringLiteral(" AND ")));
+        if (!SQL_SUCCEEDED(rc)) {
+            m_eof = true;
+            m_v->fehler(SQL_HANDLE_STMT, m_sel);
         }
+        for (int i = 0; i < m_info.spalten.size(); ++i)
+            m_zeile[i] = wertLesen(*m_v, m_sel, SQLUSMALLINT(i + 1), m_abruf[i]);
+        for (int k = 0; k < m_info.schluessel.size(); ++k)
+            m_schluessel[k] = m_zeile[m_info.schluessel[k]];
+        m_eof = false;
+        ++m_anzahl;
+    }
 
+    QString bezeichner(const QString& name) const override { return m_v->q(name); }
+    QString zielTabelle() const override { return m_v->tabelle(m_info.schema, m_info.name); }
+
+    long ausfuehren(const QString& sql, Modus modus, const QVector<int>& felder, const QVector<QVariant>& werte,
+                    const QVector<QVariant>& schluessel) override {
         SQLHSTMT h = m_v->vorbereiten(sql);
         SQLFreeStmt(h, SQL_RESET_PARAMS);
-        const qsizetype anzahl = felder.size() + (m_modus == Modus::Bearbeiten ? m_info.schluessel.size() : 0);
+        const qsizetype anzahl = felder.size() + (modus == Modus::Bearbeiten ? schluessel.size() : 0);
         std::vector<Parameter> parameter(static_cast<size_t>(anzahl)); // no reallocation: the driver keeps pointers
         SQLUSMALLINT p = 1;
         for (int i : felder) {
-            binden(*m_v, h, p, m_info.spalten[i], m_puffer[i], parameter[p - 1]);
+            binden(*m_v, h, p, m_info.spalten[i], werte[i], parameter[p - 1]);
             ++p;
         }
-        if (m_modus == Modus::Bearbeiten)
-            for (int k : std::as_const(m_info.schluessel)) {
-                binden(*m_v, h, p, m_info.spalten[k], m_zeile[k], parameter[p - 1]);
+        if (modus == Modus::Bearbeiten)
+            for (int k = 0; k < schluessel.size(); ++k) {
+                binden(*m_v, h, p, m_info.spalten[m_info.schluessel[k]], schluessel[k], parameter[p - 1]);
                 ++p;
             }
         const SQLRETURN rc = SQLExecute(h);
@@ -789,79 +714,16 @@ public:
         if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(h, &geaendert)))
             geaendert = 0;
         SQLFreeStmt(h, SQL_CLOSE);
-        if (geaendert == 0 && m_modus == Modus::Bearbeiten)
-            throw Fehler(nr::DatensatzGeloescht, QStringLiteral("Der Datensatz ist gelöscht."));
-        if (m_modus == Modus::Bearbeiten)
-            for (int i : felder)
-                m_zeile[i] = m_puffer[i];
-        m_modus = Modus::Keiner;
-        m_v->geschrieben();
-    }
-
-    void Close() override {
-        m_eof = true;
-        m_modus = Modus::Keiner;
-        if (!m_sel)
-            return;
-        m_v->cursorSchliessen(&m_sel);
-        m_v->ruhepunkt();
+        if (geaendert > 0)
+            m_v->geschrieben();
+        return long(geaendert);
     }
 
 private:
-    enum class Modus { Keiner, Bearbeiten, Neu };
-
-    void schritt() {
-        const SQLRETURN rc = SQLFetch(m_sel);
-        if (rc == SQL_NO_DATA) {
-            m_eof = true;
-            m_zeile.clear();
-            return;
-        }
-        if (!SQL_SUCCEEDED(rc)) {
-            m_eof = true;
-            m_v->fehler(SQL_HANDLE_STMT, m_sel);
-        }
-        m_zeile.resize(m_info.spalten.size());
-        for (int i = 0; i < m_info.spalten.size(); ++i)
-            m_zeile[i] = wertLesen(*m_v, m_sel, SQLUSMALLINT(i + 1), m_abruf[i]);
-        m_eof = false;
-        ++m_anzahl;
-    }
-
-    void beginnen(Modus modus) {
-        m_modus = modus;
-        m_puffer = QVector<QVariant>(m_info.spalten.size());
-        m_gesetzt = QVector<bool>(m_info.spalten.size(), false);
-    }
-
-    void pruefeOffen() const {
-        if (!m_sel)
-            throw Fehler(nr::ObjektUngueltig, QStringLiteral("Objekt ungültig oder nicht mehr festgelegt."));
-        m_v->pruefeOffen();
-    }
-    void pruefeIndex(int index) const {
-        if (index < 0 || index >= m_info.spalten.size())
-            nichtGefunden(QString::number(index));
-    }
-    [[noreturn]] static void keinDatensatz() {
-        throw Fehler(nr::KeinAktuellerDatensatz, QStringLiteral("Kein aktueller Datensatz."));
-    }
-    [[noreturn]] static void ohneEdit() {
-        throw Fehler(nr::UpdateOhneEdit,
-                     QStringLiteral("Aktualisieren oder Abbrechen ohne Hinzufügen oder Bearbeiten."));
-    }
-
     VerbPtr m_v;
     TabellenInfo m_info;
-    bool m_aktualisierbar = false;
     QVector<Abruf> m_abruf;
     SQLHSTMT m_sel = SQL_NULL_HSTMT;
-    bool m_eof = true;
-    long m_anzahl = 0;
-    QVector<QVariant> m_zeile; // the current row, read once per fetch
-    Modus m_modus = Modus::Keiner;
-    QVector<QVariant> m_puffer;
-    QVector<bool> m_gesetzt;
 };
 
 class OdbcDatabase : public Database {
@@ -959,11 +821,15 @@ QString wertVon(const QString& attribut) {
     return wert;
 }
 
-// Prepares the connection string for the driver: empty UID=/PWD= attributes
-// are dropped (psqlODBC would take an empty PWD= over the password stored in
-// the DSN), and psqlODBC is asked for a cursor fetched in blocks unless the
-// string says otherwise. Drivers ignore attributes they do not know.
-QString verbindungsText(const QString& connect, QString* passwort) {
+// Prepares the connection string for the driver: the empty ";UID=;PWD=;"
+// that the field listing appends is dropped (psqlODBC would take an empty
+// PWD= over the password stored in the DSN); empty attributes the user typed
+// stay. psqlODBC is asked for a cursor fetched in blocks unless the string
+// says otherwise. Drivers ignore attributes they do not know.
+QString verbindungsText(QString connect, QString* passwort) {
+    static const QString angehaengt = QStringLiteral(";UID=;PWD=;");
+    if (connect.endsWith(angehaengt, Qt::CaseInsensitive))
+        connect.chop(angehaengt.size());
     QStringList behalten;
     bool abrufGesetzt = false, blockGesetzt = false;
     for (const QString& attribut : attributeTeilen(connect)) {
@@ -971,8 +837,6 @@ QString verbindungsText(const QString& connect, QString* passwort) {
             continue;
         const QString schluessel = schluesselVon(attribut);
         const QString wert = wertVon(attribut);
-        if ((schluessel == QLatin1String("UID") || schluessel == QLatin1String("PWD")) && wert.isEmpty())
-            continue;
         if (schluessel == QLatin1String("PWD") || schluessel == QLatin1String("PASSWORD"))
             *passwort = wert;
         abrufGesetzt = abrufGesetzt || schluessel == QLatin1String("USEDECLAREFETCH");
@@ -1053,6 +917,8 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
     SQLUSMALLINT verhalten = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
         v->cursorUeberlebtCommit = verhalten == SQL_CB_PRESERVE;
+    if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
+        v->cursorUeberlebtRollback = verhalten == SQL_CB_PRESERVE;
     v->standardSchema = standardSchemaLesen(v);
     v->ruhepunkt();
     return std::make_unique<OdbcDatabase>(std::move(v));

@@ -5,5 +5,6 @@ namespace dao {
 // Names of the ODBC data sources, user and system alike, in the order the
 // driver manager delivers them. Empty when there is no driver manager or no
 // data source; a failing call ends the list with the names found so far.
-QStringList OdbcDatenquellen();
+// The buffers hold `pufferZeichen` characters (at most 1024).
+QStringList OdbcDatenquellen(int pufferZeichen = 1024);
 } // namespace dao
