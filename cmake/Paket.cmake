@@ -4,7 +4,7 @@
 #   share/kontoflux/DB/Daten.mdb                  the shipped database, read-only:
 #                                                 the template of each user's copy
 #   share/kontoflux/Hilfe/Benutzerhandbuch.pdf
-#   share/applications/, share/metainfo/, share/icons/hicolor/NxN/apps/
+#   share/applications/, share/metainfo/, share/icons/hicolor/NxN/apps/, share/man/man1/
 #
 # The program finds share/kontoflux relative to its own folder
 # (KONTOFLUX_DATEN_RELATIV, see CMakeLists.txt), so the tree works wherever it
@@ -47,6 +47,20 @@ configure_file("${_paket}/kontoflux.desktop.in" "${_erzeugt}/${KONTOFLUX_APP_ID}
 install(FILES "${_erzeugt}/${KONTOFLUX_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 configure_file("${_paket}/kontoflux.metainfo.xml.in" "${_erzeugt}/${KONTOFLUX_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${_erzeugt}/${KONTOFLUX_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# Manual pages, compressed as Debian wants them (gzip -9n: no name, no time).
+foreach(_seite kontoflux kontoflux-cli)
+    add_custom_command(
+        OUTPUT "${_erzeugt}/${_seite}.1.gz"
+        COMMAND ${CMAKE_COMMAND} -E copy "${_paket}/${_seite}.1" "${_erzeugt}/${_seite}.1"
+        COMMAND gzip -9nf "${_erzeugt}/${_seite}.1"
+        DEPENDS "${_paket}/${_seite}.1"
+        COMMENT "Compressing the manual page ${_seite}.1"
+        VERBATIM)
+    list(APPEND _seiten "${_erzeugt}/${_seite}.1.gz")
+endforeach()
+add_custom_target(handbuchseiten ALL DEPENDS ${_seiten})
+install(FILES ${_seiten} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # The copyright notice, with the one of the SQLCipher copy bound into the programs.
 configure_file("${_paket}/copyright.in" "${_erzeugt}/copyright" @ONLY)

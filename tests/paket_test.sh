@@ -64,6 +64,7 @@ for f in usr/bin/kontoflux usr/bin/kontoflux-cli \
     usr/share/kontoflux/DB/Daten.mdb usr/share/kontoflux/Hilfe/Benutzerhandbuch.pdf \
     usr/share/applications/$ID.desktop usr/share/metainfo/$ID.metainfo.xml \
     usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,256x256}/apps/$ID.png \
+    usr/share/man/man1/kontoflux.1.gz usr/share/man/man1/kontoflux-cli.1.gz \
     usr/share/doc/kontoflux/copyright usr/share/doc/kontoflux/changelog.gz; do
     [ -f "$W/$f" ] || fehler "$f fehlt im Paket"
 done
