@@ -66,8 +66,8 @@ class TestAnwendungskontext : public QObject {
         bankEintragen(db, u"37040044"_s, u"Commerzbank"_s, u"COBADEFFXXX"_s);
         db.DatenbankSchliessen();
         // Installed by root: nobody writes there.
-        QVERIFY(QFile::setPermissions(m_vorlage, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                     QFileDevice::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(m_vorlage, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     }
 
     AnwendungsKontext::Ablage ablage() const { return AnwendungsKontext::Ablage::ermitteln(m_bin, m_home); }
