@@ -442,6 +442,8 @@ private Q_SLOTS:
         QTest::mouseClick(fenster.cmdDatei(), Qt::LeftButton);
         QCOMPARE(meldungen().size(), 1);
         QVERIFY(meldungen().at(0).text.startsWith(QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\r\n")));
+        // The second line names the line of the list that failed.
+        QVERIFY2(meldungen().at(0).text.contains(QStringLiteral("Zeile 2: ")), qPrintable(meldungen().at(0).text));
         QCOMPARE(fenster.zustand(), frmUpdate::Zustand::Bereit);
         QCOMPARE(zeilen(), m_vorher);
     }

@@ -127,9 +127,10 @@ InstallErgebnis BLZListeInstallieren(const Programmdatenbank& programmdatenbank,
         e.grund = QStringLiteral("Die Programmdatenbank ist nicht geöffnet.");
         return e;
     }
-    if (!BLZImportieren(programmdatenbank, pfad, fortschritt)) {
-        e.grund = QStringLiteral("Die Liste enthält Zeilen, die nicht in die Bankleitzahlentabelle passen. "
-                                 "Die bisherigen Bankleitzahlen bleiben erhalten.");
+    BLZImportFehler fehler;
+    if (!BLZImportieren(programmdatenbank, pfad, fortschritt, &fehler)) {
+        // The import says which line failed and why; the table is as it was.
+        e.grund = fehler.meldung() + QStringLiteral(" Die bisherigen Bankleitzahlen bleiben erhalten.");
         return e;
     }
     e.ok = true;

@@ -433,7 +433,7 @@ int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
     if (!DatenbankOeffnen(kontext))
         return 2;
     const QUrl adresse = BLZUpdateAdresse(kontext.einstellungen());
-    const QString pfad = QDir(kontext.programmordner()).filePath(konst::BlzDatei);
+    const QString pfad = kontext.listendatei();
     const bool zeigen = isatty(STDERR_FILENO);
     bool sichtbar = false;
     QtHerunterlader herunterlader;
@@ -509,8 +509,9 @@ int main(int argc, char** argv) {
     TerminalMeldungen meldungen;
     AnwendungsKontext::Dienste dienste;
     dienste.meldungen = &meldungen;
-    AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), QString(), QString(),
-                              dienste);
+    // The same files as the window: the per-user database when installed.
+    AnwendungsKontext kontext(AnwendungsKontext::Ablage::ermitteln(Anwendungsordner()),
+                              EinstellungsSpeicher::standardPfad(), QString(), QString(), dienste);
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h") ||
         args.at(1) == QLatin1String("hilfe")) {

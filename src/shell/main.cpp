@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     dienste.mail = &mail;
     dienste.herunterlader = &herunterlader;
     // User and computer name are captured once, here, for the whole run.
-    AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), UserErmitteln(),
-                              ComputerErmitteln(), dienste);
+    AnwendungsKontext kontext(AnwendungsKontext::Ablage::ermitteln(Anwendungsordner()),
+                              EinstellungsSpeicher::standardPfad(), UserErmitteln(), ComputerErmitteln(), dienste);
     frmMDI* mdi = Starten(kontext);
     if (!mdi)
         return 0;

@@ -131,7 +131,7 @@ void frmUpdate::Form_Load() {
 }
 
 QString frmUpdate::DownloadPfad() const {
-    return QDir(m_kontext.programmordner()).filePath(konst::BlzDatei);
+    return m_kontext.listendatei();
 }
 
 QUrl frmUpdate::Adresse() const {
