@@ -10,9 +10,11 @@
 #include "platform/os/einzelinstanz.h"
 #include "platform/ribbon/acpribbon.h"
 #include "platform/settings/einstellungen.h"
+#include "platform/widgets/zugaenglichkeit.h"
 #include "shell/frmmdi.h"
 #include "testkontext.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
+        FensterZugaenglichkeitEinrichten();
         m_k = std::make_unique<TestKontext>(m_tmp.filePath(QStringLiteral("app")),
                                             m_tmp.filePath(QStringLiteral("einstellungen.ini")));
         // One main window for the whole class, with a lock of its own.
@@ -346,6 +349,11 @@ private Q_SLOTS:
         QVERIFY(info);
         QVERIFY(info->isVisible());
         QCOMPARE(info->windowTitle(), QStringLiteral("Info über"));
+        // A screen reader meets it as a dialog named by its title.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(info);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Dialog);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Info über"));
         QVERIFY(!info->parentWidget());
         QCOMPARE(info->size(), QSize(TwipsZuPixel(7485), TwipsZuPixel(4140)));
         QCOMPARE(info->minimumSize(), info->maximumSize());

@@ -5,6 +5,7 @@
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/einzelinstanz.h"
+#include "platform/widgets/zugaenglichkeit.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QTranslator>
 
 void AnwendungEinrichten() {
+    FensterZugaenglichkeitEinrichten();
     QCoreApplication::setApplicationName(QStringLiteral("Kontoflux"));
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(konst::AnwendungsId);
