@@ -2,6 +2,7 @@
 // the hints in a conversion run, on the program database built from the
 // Bundesbank's bank code file that ships with ktoblzcheck.
 #include "aufzeichnung.h"
+#include "csvlesen.h"
 #include "bankdata/moddatensystem.h"
 #include "bankdata/modexport.h"
 #include "conversion/ergebnisexport.h"
@@ -21,52 +22,6 @@
 namespace {
 
 const QString Gebaut = QStringLiteral(KONTOFLUX_APP_DIR "/DB/Daten.mdb");
-
-// Reads a CSV file as the export writes it: BOM, ';', CR LF, fields in double quotes where needed.
-QList<QStringList> csvLesen(const QString& pfad, bool* mitBom = nullptr) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray roh = f.readAll();
-    if (mitBom)
-        *mitBom = roh.startsWith("\xEF\xBB\xBF");
-    if (roh.startsWith("\xEF\xBB\xBF"))
-        roh.remove(0, 3);
-    const QString text = QString::fromUtf8(roh);
-    QList<QStringList> zeilen;
-    QStringList zeile;
-    QString feld;
-    bool inAnfuehrung = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inAnfuehrung) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                feld += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                inAnfuehrung = false;
-            } else {
-                feld += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            inAnfuehrung = true;
-        } else if (c == QLatin1Char(';')) {
-            zeile << feld;
-            feld.clear();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            zeile << feld;
-            zeilen << zeile;
-            zeile.clear();
-            feld.clear();
-            ++i;
-        } else {
-            feld += c;
-        }
-    }
-    if (!feld.isEmpty() || !zeile.isEmpty())
-        zeilen << (zeile << feld); // a last line without CR LF: a fault the tests should see
-    return zeilen;
-}
 
 // A record of the Bundesbank's extended fixed-width file (with the IBAN rule).
 QByteArray erweiterterSatz(const QByteArray& blz, char merkmal, const QByteArray& methode, char loeschung,
