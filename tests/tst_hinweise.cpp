@@ -114,6 +114,17 @@ private Q_SLOTS:
             << QStringLiteral("12030000") << QStringLiteral("539290858") << 0u << QString();
         QTest::newRow("DKB, Methode 00, letzte Ziffer geändert")
             << QStringLiteral("12030000") << QStringLiteral("9290702") << quint32(PruefzifferFalsch) << pf;
+        QTest::newRow("Sparda-Bank BW, Methode 87, Testnummer 51768")
+            << QStringLiteral("60090800") << QStringLiteral("51768") << 0u << QString();
+        QTest::newRow("Sparda-Bank BW, Methode 87, Testnummer 10701590")
+            << QStringLiteral("60090800") << QStringLiteral("10701590") << 0u << QString();
+        QTest::newRow("Sparda-Bank BW, Methode 87, Konto fällt durch")
+            << QStringLiteral("60090800") << QStringLiteral("1234567890") << quint32(PruefzifferFalsch) << pf;
+        // ktoblzcheck 1.53 crashes on these in method 87: they are not checked.
+        QTest::newRow("Methode 87, sieben Nullen am Ende: nicht geprüft")
+            << QStringLiteral("60090800") << QStringLiteral("1000000000") << 0u << QString();
+        QTest::newRow("Methode 87, nur Nullen: nicht geprüft")
+            << QStringLiteral("60090800") << QStringLiteral("0") << 0u << QString();
         QTest::newRow("Bundesbank, Methode 09 prüft nicht")
             << QStringLiteral("10000000") << QStringLiteral("1") << 0u << QString();
         QTest::newRow("gelöscht mit Nachfolger, Konto besteht")

@@ -77,6 +77,18 @@ QString feldText(const dao::Recordset& rs, int index) {
     return dao::IstNull(v) ? QString() : dao::AlsText(v).trimmed();
 }
 
+// Debian's ktoblzcheck 1.53 crashes in method 87 when the last seven digits
+// of the account are all zero; such an account is not handed to it.
+bool checkerStuerztAb(const std::string& methode, const QString& konto) {
+    if (methode != "87")
+        return false;
+    const qsizetype ab = qMax<qsizetype>(0, konto.size() - 7);
+    for (qsizetype i = ab; i < konto.size(); ++i)
+        if (konto.at(i) != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
 // The Bundesbank's standard IBAN rule is 0000 (in any version); every other
 // rule means the bank builds some IBANs differently.
 bool standardRegel(const QString& regel) {
@@ -167,7 +179,7 @@ bool HinweisPruefer::methodeBekannt(Bank& bank) {
             // on std::cerr too, which is held back here: the hint tells the user.
             std::streambuf* fehlerausgabe = std::cerr.rdbuf(nullptr);
             const bool bekannt =
-                m_pruefer->check(bank.blz, std::string("0000000000"), bank.methode) != AccountNumberCheck::UNKNOWN;
+                m_pruefer->check(bank.blz, std::string("0000000001"), bank.methode) != AccountNumberCheck::UNKNOWN;
             std::cerr.rdbuf(fehlerausgabe);
             it = m_methoden.insert(methode, bekannt);
         }
@@ -242,7 +254,7 @@ const Hinweise& HinweisPruefer::pruefen(const QString& blz, const QString& konto
             bank = &m_liste[size_t(*it)];
             arten |= bank->arten;
             // Accounts of more than ten digits get no IBAN and are not checked.
-            if (!bank->methode.empty() && nurZiffern && konto.size() <= 10) {
+            if (!bank->methode.empty() && nurZiffern && konto.size() <= 10 && !checkerStuerztAb(bank->methode, konto)) {
                 if (!methodeBekannt(*bank)) {
                     arten |= MethodeUnbekannt;
                 } else {
@@ -259,10 +271,15 @@ const Hinweise& HinweisPruefer::pruefen(const QString& blz, const QString& konto
         }
     }
 
+    // The text is one of the shared texts; it is only handed over when it changes.
     m_ergebnis.arten = arten;
-    if (arten == 0)
-        m_ergebnis.text = QString();
-    else
-        m_ergebnis.text = text(bank, arten);
+    if (arten == 0) {
+        if (!m_ergebnis.text.isNull())
+            m_ergebnis.text = QString();
+    } else {
+        const QString& t = text(bank, arten);
+        if (!m_ergebnis.text.isSharedWith(t))
+            m_ergebnis.text = t;
+    }
     return m_ergebnis;
 }
