@@ -2,6 +2,7 @@
 // Test stand-in for the conversion window: keeps the result rows and the
 // messages, answers the questions from a queue.
 #include "bankdata/moddatensystem.h"
+#include "conversion/hinweise.h"
 #include "conversion/konvertierung.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
@@ -35,10 +36,15 @@ public:
     int haken[FeldRollenAnzahl] = {0, 0, 1, 1, 1}; // by FeldRolle
     QList<Fehler> fehler;                          // the engine's failures, in order
     long letzterFortschritt = 0;
+    int hinweisAufrufe = 0;
 
     void zeileBeginnen() override { zeilen.append(Zeile{}); }
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { zeilen.last().zellen[int(spalte)] = text; }
     void kontoRotMarkieren() override { zeilen.last().rot = true; }
+    void hinweiseSetzen(const Hinweise& h) override {
+        zeilen.last().zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
+        ++hinweisAufrufe;
+    }
     int testmodus() override { return test; }
     int zielHaken(FeldRolle ziel) override { return haken[int(ziel)]; }
     void fehlerAufgetreten(const Fehler& f) override { fehler.append(f); }

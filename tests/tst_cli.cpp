@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(t.rc, 0);
         const QStringList zeilen = t.aus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(zeilen.size(), 3);
-        QCOMPARE(zeilen[0], QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000"));
+        QCOMPARE(zeilen[0], QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000;"));
         QVERIFY(zeilen[1].startsWith(QStringLiteral("38050000;12345;Sparkasse")));
         QCOMPARE(zeilen[2], QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!"));
 
@@ -173,6 +173,53 @@ private Q_SLOTS:
         auto rs = db->OpenRecordset(QStringLiteral("Kunden"), dao::dbOpenSnapshot);
         QCOMPARE(rs->Value(QStringLiteral("IBAN")).toString(), QStringLiteral("DE89370400440532013000"));
         QVERIFY(dao::IstNull(rs->Value(QStringLiteral("BIC")))); // not named, not written
+    }
+
+    // The hints as sixth column, their count on standard error, and the
+    // same rows in the CSV file (without the red mark's "(!)").
+    void convertHintsAndCsv() {
+        const QString pfad = kunden(QStringLiteral("('37040044','532013000'),('38050000','1234567'),('99999999','1'),"
+                                                   "('37040044','12A');"));
+        const QString csv = m_tmp.filePath(QStringLiteral("ergebnis.csv"));
+        const Aufruf a = starten(konvertieren(pfad) << QStringLiteral("--csv") << csv);
+        QCOMPARE(a.rc, 0);
+        const QStringList zeilen = a.aus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList erwartet{
+            QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000;"),
+            QStringLiteral("38050000;1234567;Sparkasse Bonn -alt-;COLSDE33BON;DE44380500000001234567;Prüfziffer der "
+                           "Kontonummer falsch; Bankleitzahl wird gelöscht, Nachfolger: 37050198"),
+            QStringLiteral("99999999;1;Nicht ermittelbar;Nicht ermittelbar;DE93999999990000000001;Bankleitzahl unbekannt"),
+            QStringLiteral("37040044;12A;Commerzbank;COBADEFFXXX;DE8437040044000000012A;Kontonummer enthält Buchstaben")};
+        QCOMPARE(zeilen.mid(0, 4), erwartet);
+        QVERIFY2(a.fehler.contains(QStringLiteral("Zeilen mit Hinweis: 3 (Prüfziffer falsch: 1, BLZ wird gelöscht: 1, "
+                                                  "BLZ unbekannt: 1, Buchstaben im Konto: 1)")),
+                 qPrintable(a.fehler));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray roh = f.readAll();
+        QVERIFY(roh.startsWith("\xEF\xBB\xBF"));
+        roh.remove(0, 3);
+        // The hint of row 2 holds "; " and is quoted; the others need no quotes.
+        QString zwei = erwartet[1];
+        zwei.replace(QStringLiteral("COLSDE33BON;DE44380500000001234567;Prüfziffer"),
+                     QStringLiteral("COLSDE33BON;DE44380500000001234567;\"Prüfziffer"));
+        QCOMPARE(QString::fromUtf8(roh), QStringLiteral("BLZ;Konto;Bankname;BIC;IBAN;Hinweis\r\n") + erwartet[0] +
+                                            QStringLiteral("\r\n") + zwei + QStringLiteral("\"\r\n") + erwartet[2] +
+                                            QStringLiteral("\r\n") + erwartet[3] + QStringLiteral("\r\n"));
+    }
+
+    // A CSV file that cannot be created stops the run before it writes anything.
+    void convertCsvNotCreatable() {
+        const QString pfad = kunden(QStringLiteral("('37040044','532013000');"));
+        const Aufruf a = starten(konvertieren(pfad) << QStringLiteral("--iban-feld") << QStringLiteral("IBAN")
+                                                    << QStringLiteral("--schreiben") << QStringLiteral("--csv")
+                                                    << m_tmp.filePath(QStringLiteral("fehlt/ergebnis.csv")));
+        QCOMPARE(a.rc, 2);
+        QVERIFY2(a.fehler.contains(QStringLiteral("Die CSV-Datei")), qPrintable(a.fehler));
+        QVERIFY(a.aus.isEmpty());
+        auto db = dao::DBEngine::OpenDatabase(pfad);
+        auto rs = db->OpenRecordset(QStringLiteral("Kunden"), dao::dbOpenSnapshot);
+        QVERIFY(dao::IstNull(rs->Value(QStringLiteral("IBAN"))));
     }
 
     // A record of which a step failed makes the run fail, also when every
@@ -188,14 +235,14 @@ private Q_SLOTS:
                                               << QString() << QString();
         QTest::newRow("error question answered abbrechen")
             << QStringLiteral("('370400440','1');") << QStringLiteral("abbrechen") << 2 << QStringLiteral("Fehler 5: ")
-            << QStringLiteral("370400440;1 (!);Nicht ermittelbar;Nicht ermittelbar;");
+            << QStringLiteral("370400440;1 (!);Nicht ermittelbar;Nicht ermittelbar;;");
         QTest::newRow("error question answered weiter")
             << QStringLiteral("('370400440','1');") << QStringLiteral("weiter") << 1 << QStringLiteral("Fehler 5: ")
-            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;");
+            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;;Bankleitzahl unbekannt");
         QTest::newRow("account with blanks, weiter")
             << QStringLiteral("('37040044','532 013 000'),('37040044','532013000');") << QStringLiteral("weiter") << 1
             << QStringLiteral("Fehler 5: ")
-            << QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000");
+            << QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000;");
         QTest::newRow("no terminal to ask: abort") << QStringLiteral("('370400440','1');") << QString() << 2
                                                    << QStringLiteral("Fehler 5: ") << QString();
     }

@@ -2,6 +2,7 @@
 // PostgreSQL through the real unixODBC driver manager and psqlODBC (the test
 // service of scripts/testdienste.sh; those cases skip without it).
 #include "aufzeichnung.h"
+#include "csvlesen.h"
 #include "conversion/fenster/dlganmeldung.h"
 #include "conversion/fenster/ergebnismodell.h"
 #include "conversion/fenster/frmaccount.h"
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<frmAccount> m_f;
     std::unique_ptr<PgDirekt> m_pg;
     int m_nr = 0;
+    bool m_gebautOffen = false; // the built program database stands in for the test's own
 
     frmAccount& f() const { return *m_f; }
 
@@ -195,7 +197,15 @@ private Q_SLOTS:
         m_f->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup() {
+        m_f.reset();
+        if (m_gebautOffen) {
+            // Back to the test's own two banks.
+            m_gebautOffen = false;
+            QVERIFY(m_k->kontext.programmdatenbank().DatenbankOeffnen(m_tmp.filePath(QStringLiteral("Daten.mdb")),
+                                                                      StandardDatenbankPasswort()));
+        }
+    }
 
     // ------------------------------------------------------------ opening and layout
 
@@ -247,7 +257,10 @@ private Q_SLOTS:
         zeile("txtDaten_4", 255, 990, 4395, 300);
         zeile("lblAnzahlFelder_2", 210, 1380, 4380, 1380);
         zeile("sErg", 4230, 4380, 9585, 2895);
-        zeile("lvErg", 135, 285, 9315, 2430);
+        zeile("lvErg", 135, 285, 9315, 2040);
+        zeile("lblHinweise", 150, 2355, 5550, 480);
+        zeile("chkHinweise", 5760, 2445, 2010, 285);
+        zeile("cmdExport", 7830, 2400, 1620, 375);
     }
     void steuerelementeAnIhremPlatz() {
         QFETCH(QString, name);
@@ -277,11 +290,11 @@ private Q_SLOTS:
             QCOMPARE(f().txtDaten(i)->ShowCheckBox(), i >= 2);
         }
         QAbstractItemModel* m = f().lvErg()->model();
-        QCOMPARE(m->columnCount(), 5);
-        const int breiten[5] = {1200, 1440, 2500, 1440, 2000};
+        QCOMPARE(m->columnCount(), 6);
+        const int breiten[6] = {1200, 1440, 2500, 1440, 2000, 4500};
         const QStringList koepfe{QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("Bankname"),
-                                 QStringLiteral("BIC"), QStringLiteral("IBAN")};
-        for (int i = 0; i < 5; ++i) {
+                                 QStringLiteral("BIC"), QStringLiteral("IBAN"), QStringLiteral("Hinweis")};
+        for (int i = 0; i < 6; ++i) {
             QCOMPARE(m->headerData(i, Qt::Horizontal).toString(), koepfe[i]);
             QCOMPARE(f().lvErg()->columnWidth(i), TwipsZuPixel(breiten[i]));
         }
@@ -295,7 +308,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f().sOpt(0)->hasFocus());
         const QList<QWidget*> erwartet{f().txt(),         f().cmdVerbinden(), f().lstTabellen(), f().txtDaten(0),
                                        f().txtDaten(1),   f().txtDaten(2),    f().txtDaten(3),   f().txtDaten(4),
-                                       f().lvErg(),       f().chkTest()};
+                                       f().lvErg(),       f().chkHinweise(),  f().chkTest()};
         QWidget* vorher = f().sOpt(0);
         for (QWidget* w : erwartet) {
             // A text box's own buttons (file chooser) come right after its text.
@@ -329,6 +342,8 @@ private Q_SLOTS:
             {f().txtDaten(3), QStringLiteral("BIC Code"), QAccessible::EditableText},
             {f().lvErg(), QStringLiteral("Ergebnis"), QAccessible::Table},
             {f().chkTest(), QStringLiteral("Testen der Daten"), QAccessible::CheckBox},
+            {f().chkHinweise(), QStringLiteral("Nur Zeilen mit Hinweis"), QAccessible::CheckBox},
+            {f().cmdExport(), QStringLiteral("CSV-Export"), QAccessible::Button},
             {f().sTab(), QStringLiteral("Verfügbare Tabellen"), QAccessible::Grouping},
         };
         for (const Erwartet& e : liste) {
@@ -403,6 +418,100 @@ private Q_SLOTS:
             QCOMPARE(nachher[2][4], NE);
             QCOMPARE(nachher[2][5], NE);
         }
+    }
+
+    // Hints from the program's own bank table: the sixth column, the counts
+    // next to the report, the filter to rows with hints, the CSV export of
+    // what the list shows.
+    void hinweiseFilterUndExport() {
+        QVERIFY(m_k->kontext.programmdatenbank().DatenbankOeffnen(QStringLiteral(KONTOFLUX_APP_DIR "/DB/Daten.mdb"),
+                                                                  StandardDatenbankPasswort()));
+        m_gebautOffen = true;
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES "
+                                                           "('37040044','532013000'),('12030000','9290702'),"
+                                                           "('38050000','9290701'),('99999999','1'),"
+                                                           "('37040044','12A'),('10000000','1');"));
+        QVERIFY(!f().cmdExport()->isEnabled());
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte(), QStringList{TestOk});
+        const QStringList hinweise{QString(),
+                                   QStringLiteral("Prüfziffer der Kontonummer falsch"),
+                                   QStringLiteral("Bankleitzahl wird gelöscht, Nachfolger: 37050198"),
+                                   QStringLiteral("Bankleitzahl unbekannt"),
+                                   QStringLiteral("Kontonummer enthält Buchstaben"),
+                                   QString()};
+        QCOMPARE(spalte(int(ErgebnisSpalte::Hinweis)), hinweise);
+        QAbstractItemModel* m = f().lvErg()->model();
+        QCOMPARE(m->rowCount(), 6);
+        QCOMPARE(m->index(1, 5).data().toString(), hinweise[1]);
+        QVERIFY(f().lblHinweise()->isVisible());
+        QCOMPARE(f().lblHinweise()->text(),
+                 QStringLiteral("Zeilen mit Hinweis: 4 (Prüfziffer falsch: 1, BLZ wird gelöscht: 1, BLZ unbekannt: 1, "
+                                "Buchstaben im Konto: 1)"));
+
+        // Only the rows with hints, in record order; the store keeps every row.
+        klicken(f().chkHinweise());
+        QCOMPARE(m->rowCount(), 4);
+        QStringList gezeigt;
+        for (int r = 0; r < m->rowCount(); ++r)
+            gezeigt << m->index(r, 0).data().toString() + QLatin1Char('/') + m->index(r, 5).data().toString();
+        QCOMPARE(gezeigt, (QStringList{QStringLiteral("12030000/") + hinweise[1], QStringLiteral("38050000/") + hinweise[2],
+                                      QStringLiteral("99999999/") + hinweise[3], QStringLiteral("37040044/") + hinweise[4]}));
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 6);
+
+        // The export writes what the list shows; a name without suffix gets ".csv".
+        m_k->meldungen.meldungen.clear();
+        m_k->dateiauswahl.setNextAnswer(m_tmp.filePath(QStringLiteral("nur_hinweise")));
+        klicken(f().cmdExport());
+        QVERIFY(m_k->dateiauswahl.aufrufe.last().speichern);
+        const QString csv = m_tmp.filePath(QStringLiteral("nur_hinweise.csv"));
+        QList<QStringList> gelesen = csvLesen(csv);
+        QCOMPARE(gelesen.size(), 5);
+        QCOMPARE(gelesen[0].last(), QStringLiteral("Hinweis"));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(gelesen[r + 1][c], m->index(r, c).data().toString());
+        QVERIFY2(texte().last().startsWith(QStringLiteral("Die Ergebnisliste wurde gespeichert (4 Zeilen):")),
+                 qPrintable(texte().join(QLatin1Char('|'))));
+
+        // All rows again, and all of them exported.
+        klicken(f().chkHinweise());
+        QCOMPARE(m->rowCount(), 6);
+        m_k->dateiauswahl.setNextAnswer(m_tmp.filePath(QStringLiteral("alle.csv")));
+        klicken(f().cmdExport());
+        gelesen = csvLesen(m_tmp.filePath(QStringLiteral("alle.csv")));
+        QCOMPARE(gelesen.size(), 7);
+        QCOMPARE(gelesen[1], (QStringList{QStringLiteral("37040044"), QStringLiteral("532013000"),
+                                          QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX"),
+                                          QStringLiteral("DE89370400440532013000"), QString()}));
+        QCOMPARE(gelesen[5][5], hinweise[4]);
+
+        // A folder that does not exist: the user is told, nothing is written.
+        m_k->meldungen.meldungen.clear();
+        m_k->dateiauswahl.setNextAnswer(m_tmp.filePath(QStringLiteral("fehlt/ergebnis.csv")));
+        klicken(f().cmdExport());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 1);
+        QVERIFY(texte().first().startsWith(QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:")));
+        QCOMPARE(m_k->meldungen.meldungen.first().style, vb::OKOnly + vb::Exclamation);
+    }
+
+    // With the filter on, a new run shows its rows with hints as they come.
+    void filterWaehrendDesLaufs() {
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES "
+                                                           "('37040044','1'),('99999999','1'),('3704','1');"));
+        klicken(f().chkHinweise());
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        QAbstractItemModel* m = f().lvErg()->model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("Bankleitzahl unbekannt"));
+        QCOMPARE(m->index(1, 5).data().toString(), QStringLiteral("Bankleitzahl kürzer als 8 Stellen"));
+        QCOMPARE(f().lblHinweise()->text(), QStringLiteral("Zeilen mit Hinweis: 2 (BLZ unbekannt: 1, BLZ zu kurz: 1)"));
     }
 
     void leereQuelle() {

@@ -4,6 +4,8 @@
 #include "bankdata/blzliste.h"
 #include "bankdata/modexport.h"
 #include "bankdata/moddatensystem.h"
+#include "conversion/ergebnisexport.h"
+#include "conversion/hinweise.h"
 #include "conversion/ibanzeilen.h"
 #include "conversion/konvertierung.h"
 #include "conversion/modiban.h"
@@ -44,7 +46,8 @@ const char* const Hilfe =
     "  tabellen                listet die Tabellen einer Datenquelle\n"
     "  felder                  listet die Felder einer Tabelle\n"
     "  konvertieren            konvertiert eine Tabelle: je Datensatz eine Zeile\n"
-    "                          \"BLZ;Konto;Bankname;BIC;IBAN\", danach der Bericht\n"
+    "                          \"BLZ;Konto;Bankname;BIC;IBAN;Hinweis\", danach der Bericht;\n"
+    "                          die Zahl der Hinweise steht auf der Standardfehlerausgabe\n"
     "  bankdaten-import DATEI  installiert eine Bankleitzahlendatei: die Liste des Herstellers\n"
     "                          oder die Bankleitzahlendatei der Bundesbank (fest oder CSV)\n"
     "  bankdaten-update        lädt die Bankleitzahlenliste von der Adresse der Einstellung\n"
@@ -66,9 +69,11 @@ const char* const Hilfe =
     "  --bei-fehler abbrechen|weiter\n"
     "                            Antwort auf Fehlerfragen; ohne Angabe wird im Terminal\n"
     "                            gefragt, sonst abgebrochen\n"
+    "  --csv DATEI               speichert die Ergebnisliste zusätzlich als CSV-Datei\n"
+    "                            (UTF-8, Semikolon, Kopfzeile, alle sechs Spalten)\n"
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Datensätze konnten nicht verarbeitet werden,\n"
-    "2 Verbindungsfehler, Abbruch oder falscher Aufruf.\n"
+    "2 Verbindungsfehler, Abbruch, falscher Aufruf oder CSV-Datei nicht geschrieben.\n"
     "Für bankdaten-import und bankdaten-update: 0 installiert, 1 Liste abgelehnt (die\n"
     "Bankleitzahlen bleiben unverändert), 2 falscher Aufruf, Programmdatenbank nicht\n"
     "geöffnet oder Download fehlgeschlagen.\n";
@@ -114,7 +119,8 @@ Optionen lesen(const QStringList& args, int ab) {
     static const QStringList mitWert{
         QStringLiteral("--art"),      QStringLiteral("--quelle"),     QStringLiteral("--tabelle"),
         QStringLiteral("--blz-feld"), QStringLiteral("--konto-feld"), QStringLiteral("--iban-feld"),
-        QStringLiteral("--bic-feld"), QStringLiteral("--bankname-feld"), QStringLiteral("--bei-fehler")};
+        QStringLiteral("--bic-feld"), QStringLiteral("--bankname-feld"), QStringLiteral("--bei-fehler"),
+        QStringLiteral("--csv")};
     static const QStringList ohneWert{QStringLiteral("--schreiben")};
     Optionen o;
     for (int i = ab; i < args.size(); ++i) {
@@ -237,8 +243,9 @@ int listenBefehl(const Optionen& o, bool felder) {
 
 class TerminalLauf : public KonvertierungsOberflaeche {
 public:
-    TerminalLauf(bool schreiben, QString beiFehler, const bool ziele[FeldRollenAnzahl])
-        : m_schreiben(schreiben), m_beiFehler(std::move(beiFehler)), m_fortschrittZeigen(isatty(STDERR_FILENO)) {
+    TerminalLauf(bool schreiben, QString beiFehler, const bool ziele[FeldRollenAnzahl], ErgebnisCsv* csv)
+        : m_schreiben(schreiben), m_beiFehler(std::move(beiFehler)), m_fortschrittZeigen(isatty(STDERR_FILENO)),
+          m_csv(csv) {
         for (int i = 0; i < FeldRollenAnzahl; ++i)
             m_ziele[i] = ziele[i];
         m_puffer.reserve(1 << 16);
@@ -254,6 +261,11 @@ public:
     }
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { m_zellen[int(spalte)] = text; }
     void kontoRotMarkieren() override { m_rot = true; }
+    void hinweiseSetzen(const Hinweise& h) override {
+        m_zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
+        m_zaehler.zaehlen(h.arten);
+    }
+    const hinweis::Zaehler& zaehler() const { return m_zaehler; }
     int testmodus() override { return m_schreiben ? 0 : 1; }
     int zielHaken(FeldRolle ziel) override { return m_ziele[int(ziel)] ? 1 : 0; }
 
@@ -325,6 +337,8 @@ private:
                 m_puffer.append(" (!)");
         }
         m_puffer.append('\n');
+        if (m_csv)
+            m_csv->zeile(m_zellen);
         if (m_puffer.size() > (1 << 16) - 512) {
             std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
             m_puffer.clear();
@@ -370,6 +384,8 @@ private:
     bool m_rot = false;
     QString m_zellen[ErgebnisSpaltenAnzahl];
     QByteArray m_puffer;
+    ErgebnisCsv* m_csv;
+    hinweis::Zaehler m_zaehler;
 };
 
 // Progress of the import on a terminal: the lines read, a few times a second at most.
@@ -491,13 +507,29 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
         fehlerAus(QStringLiteral("--bei-fehler erwartet abbrechen oder weiter.\n"));
         return 2;
     }
+    // The CSV file is created before the run: a file that cannot be written stops it before anything changes.
+    const QString csvPfad = o.werte.value(QStringLiteral("--csv"));
+    ErgebnisCsv csv;
+    if (!csvPfad.isEmpty() && !csv.oeffnen(csvPfad)) {
+        fehlerAus(QStringLiteral("Die CSV-Datei %1 kann nicht angelegt werden: %2\n").arg(csvPfad, csv.fehler()));
+        return 2;
+    }
     DatenbankOeffnen(kontext);
-    TerminalLauf ui(o.schalter.contains(QStringLiteral("--schreiben")), beiFehler, ziele);
+    TerminalLauf ui(o.schalter.contains(QStringLiteral("--schreiben")), beiFehler, ziele,
+                    csvPfad.isEmpty() ? nullptr : &csv);
     const KonvertierungsErgebnis e = KonvertierungAusfuehren(auftrag, kontext.programmdatenbank(), ui);
     ui.ende();
     kontext.DatenbankSchliessen();
+    if (!e.quelleNichtGeoeffnet)
+        fehlerAus(hinweis::Zusammenfassung(ui.zaehler()) + QLatin1Char('\n'));
+    bool csvOk = true;
+    if (!csvPfad.isEmpty()) {
+        csvOk = csv.abschliessen();
+        if (!csvOk)
+            fehlerAus(QStringLiteral("Die CSV-Datei %1 konnte nicht geschrieben werden: %2\n").arg(csvPfad, csv.fehler()));
+    }
     // Records not processed make the run fail, also when the user went on past every question.
-    if (e.art == KonvertierungsErgebnis::Abgebrochen)
+    if (e.art == KonvertierungsErgebnis::Abgebrochen || !csvOk)
         return 2;
     return e.nichtVerarbeitet > 0 ? 1 : 0;
 }

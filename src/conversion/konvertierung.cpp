@@ -2,6 +2,7 @@
 
 #include "bankdata/banksuche.h"
 #include "bankdata/moddatensystem.h"
+#include "hinweise.h"
 #include "modiban.h"
 #include "platform/dao/fehlernummern.h"
 #include "platform/msgbox/msgbox.h"
@@ -23,7 +24,8 @@ const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nic
 class Lauf {
 public:
     Lauf(const KonvertierungsAuftrag& auftrag, const Programmdatenbank& programmdatenbank, KonvertierungsOberflaeche& ui)
-        : m_a(auftrag), m_ui(ui), m_programmdatenbank(programmdatenbank), m_banken(programmdatenbank) {}
+        : m_a(auftrag), m_ui(ui), m_programmdatenbank(programmdatenbank), m_banken(programmdatenbank),
+          m_hinweise(programmdatenbank) {}
 
     KonvertierungsErgebnis ausfuehren() {
         // The bank lookups of one run share one read transaction on the
@@ -99,6 +101,9 @@ public:
                 if (ibanSchritt == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);
                 m_ui.zelleSetzen(ErgebnisSpalte::IBAN, iban);
+                // Hints are only shown: they change nothing of what is written.
+                if (m_a.hinweise)
+                    m_ui.hinweiseSetzen(m_hinweise.pruefen(blz, konto));
                 // Written unless testing; edited and saved even with no target ticked.
                 bool testen = true;
                 if (schritt([&] { testen = m_ui.testmodus() != 0; }) == Ausgang::Ende)
@@ -335,6 +340,7 @@ private:
     int m_index[FeldRollenAnzahl] = {-1, -1, -1, -1, -1};
     QString m_indexFehler[FeldRollenAnzahl];
     BankSuchPuffer m_banken;
+    HinweisPruefer m_hinweise;
     bool m_zeileDa = false;
     bool m_datensatzFehler = false;
     bool m_stapelVerloren = false; // a batch could not be committed

@@ -10,14 +10,16 @@
 #include <QString>
 
 class Programmdatenbank;
+struct Hinweise;
 
-// The five columns of a result row, in the order the result list shows them.
-enum class ErgebnisSpalte { BLZ = 0, Konto = 1, Bankname = 2, BIC = 3, IBAN = 4 };
+// The six columns of a result row, in the order the result list shows them.
+// "Hinweis" holds the row's data-quality hints (hinweise.h), set with hinweiseSetzen.
+enum class ErgebnisSpalte { BLZ = 0, Konto = 1, Bankname = 2, BIC = 3, IBAN = 4, Hinweis = 5 };
 // The five field roles of the field boxes: two source fields, then the three targets.
 // The two orders differ (column 2 is the bank name, role 2 the IBAN): being two
 // types, one cannot be passed where the other is meant.
 enum class FeldRolle { BLZ = 0, Konto = 1, IBAN = 2, BIC = 3, Bankname = 4 };
-inline constexpr int ErgebnisSpaltenAnzahl = 5;
+inline constexpr int ErgebnisSpaltenAnzahl = 6;
 inline constexpr int FeldRollenAnzahl = 5;
 
 // A field name for each role.
@@ -37,6 +39,8 @@ struct KonvertierungsAuftrag {
     // Records saved per transaction on the user's database; every saved record
     // is committed whichever way the run ends, or named as not processed.
     int stapelGroesse = 10000;
+    // Data-quality hints per row (hinweiseSetzen); false only to measure what they cost.
+    bool hinweise = true;
 };
 
 class KonvertierungsOberflaeche {
@@ -48,6 +52,9 @@ public:
     virtual void zelleSetzen(ErgebnisSpalte spalte, const QString& text) = 0;
     // Column "Konto" of the row begun last turns red.
     virtual void kontoRotMarkieren() = 0;
+    // The data-quality hints of the row begun last (column "Hinweis"), given
+    // once for each record with bank code and account; valid during the call.
+    virtual void hinweiseSetzen(const Hinweise&) {}
     // Test mode: 0 writes, anything else only tests. Read for every record.
     virtual int testmodus() = 0;
     // Tick of a target box (IBAN, BIC or bank name): 1 = write it. Read per written record.

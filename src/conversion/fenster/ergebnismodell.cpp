@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace {
 // Index into the three texts kept as UTF-8, or -1 for the interned columns.
 int textIndex(int spalte) {
@@ -30,38 +32,54 @@ ErgebnisModell::ErgebnisModell(QObject* parent) : QAbstractTableModel(parent) {
 ErgebnisModell::~ErgebnisModell() = default;
 
 int ErgebnisModell::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_sichtbar;
+    return parent.isValid() ? 0 : (m_nurHinweise ? m_hinweisSichtbar : m_sichtbar);
 }
 
 int ErgebnisModell::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 5;
+    return parent.isValid() ? 0 : ErgebnisSpaltenAnzahl;
 }
 
 QVariant ErgebnisModell::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QString koepfe[5] = {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("Bankname"),
-                                      QStringLiteral("BIC"), QStringLiteral("IBAN")};
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
+    static const QString koepfe[ErgebnisSpaltenAnzahl] = {QStringLiteral("BLZ"),      QStringLiteral("Konto"),
+                                                          QStringLiteral("Bankname"), QStringLiteral("BIC"),
+                                                          QStringLiteral("IBAN"),     QStringLiteral("Hinweis")};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ErgebnisSpaltenAnzahl)
         return koepfe[section];
     return QVariant();
 }
 
 QVariant ErgebnisModell::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_sichtbar || index.column() < 0 || index.column() >= 5)
+    if (!index.isValid() || index.row() >= rowCount() || index.column() < 0 || index.column() >= ErgebnisSpaltenAnzahl)
         return QVariant();
+    const int nr = zeileImSpeicher(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return text(index.row(), index.column());
+    case Qt::AccessibleTextRole: return text(nr, index.column());
     case Qt::ForegroundRole:
-        if (index.column() == int(ErgebnisSpalte::Konto) && rot(index.row()))
+        if (index.column() == int(ErgebnisSpalte::Konto) && rot(nr))
             return QColor(255, 0, 0); // colour value 255
         return QVariant();
     default: return QVariant();
     }
 }
 
+int ErgebnisModell::sichtbareZeile(int nr) const {
+    if (nr < 0 || nr >= m_sichtbar)
+        return -1;
+    if (!m_nurHinweise)
+        return nr;
+    const auto ende = m_hinweisZeilen.begin() + m_hinweisSichtbar;
+    const auto it = std::lower_bound(m_hinweisZeilen.begin(), ende, nr);
+    return it != ende && *it == nr ? int(it - m_hinweisZeilen.begin()) : -1;
+}
+
+quint32 ErgebnisModell::hinweisArten(int nr) const {
+    return nr >= 0 && nr < m_anzahl ? zeile(nr).arten : 0;
+}
+
 QString ErgebnisModell::text(int nr, int spalte) const {
-    if (nr < 0 || nr >= m_anzahl || spalte < 0 || spalte >= 5)
+    if (nr < 0 || nr >= m_anzahl || spalte < 0 || spalte >= ErgebnisSpaltenAnzahl)
         return QString();
     const int t = textIndex(spalte);
     if (m_offen && nr == m_anzahl - 1) {
@@ -69,6 +87,8 @@ QString ErgebnisModell::text(int nr, int spalte) const {
             return m_offeneTexte[t];
     }
     const Zeile& z = zeile(nr);
+    if (spalte == int(ErgebnisSpalte::Hinweis))
+        return m_verschieden.at(z.hinweis);
     if (t < 0)
         return m_verschieden.at(spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic);
     if (m_offen && nr == m_anzahl - 1)
@@ -92,6 +112,9 @@ void ErgebnisModell::leeren() {
     m_nummern.insert(QString(), 0);
     m_anzahl = 0;
     m_sichtbar = 0;
+    m_hinweisZeilen.clear();
+    m_hinweisSichtbar = 0;
+    m_zaehler = hinweis::Zaehler();
     m_offen = false;
     for (QString& t : m_offeneTexte)
         t.clear();
@@ -108,7 +131,7 @@ void ErgebnisModell::zeileBeginnen() {
 }
 
 void ErgebnisModell::zelleSetzen(int spalte, const QString& text) {
-    if (m_anzahl == 0 || spalte < 0 || spalte >= 5)
+    if (m_anzahl == 0 || spalte < 0 || spalte >= ErgebnisSpaltenAnzahl || spalte == int(ErgebnisSpalte::Hinweis))
         return;
     const int t = textIndex(spalte);
     const int nr = m_anzahl - 1;
@@ -120,8 +143,8 @@ void ErgebnisModell::zelleSetzen(int spalte, const QString& text) {
     } else {
         return; // the row is stored already; the run sets cells of the row begun last only
     }
-    if (nr < m_sichtbar)
-        Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
+    if (const int v = sichtbareZeile(nr); v >= 0)
+        Q_EMIT dataChanged(index(v, spalte), index(v, spalte));
 }
 
 void ErgebnisModell::kontoRotMarkieren() {
@@ -129,16 +152,62 @@ void ErgebnisModell::kontoRotMarkieren() {
         return;
     const int nr = m_anzahl - 1;
     zeile(nr).rot = true;
-    if (nr < m_sichtbar)
-        Q_EMIT dataChanged(index(nr, int(ErgebnisSpalte::Konto)), index(nr, int(ErgebnisSpalte::Konto)), {Qt::ForegroundRole});
+    if (const int v = sichtbareZeile(nr); v >= 0)
+        Q_EMIT dataChanged(index(v, int(ErgebnisSpalte::Konto)), index(v, int(ErgebnisSpalte::Konto)), {Qt::ForegroundRole});
+}
+
+void ErgebnisModell::hinweiseSetzen(const Hinweise& hinweise) {
+    if (m_anzahl == 0)
+        return;
+    const int nr = m_anzahl - 1;
+    Zeile& z = zeile(nr);
+    if (z.arten != 0 || hinweise.arten == 0)
+        return; // a record gets its hints once
+    z.arten = quint16(hinweise.arten);
+    z.hinweis = eintragen(hinweise.text);
+    m_zaehler.zaehlen(hinweise.arten);
+    m_hinweisZeilen.push_back(nr);
+    if (nr >= m_sichtbar)
+        return; // shown when published
+    // The row is shown already (published with a question): the views learn of its hints now.
+    if (m_nurHinweise) {
+        const int v = int(m_hinweisZeilen.size()) - 1;
+        beginInsertRows(QModelIndex(), v, v);
+        m_hinweisSichtbar = v + 1;
+        endInsertRows();
+    } else {
+        m_hinweisSichtbar = int(m_hinweisZeilen.size());
+        const int spalte = int(ErgebnisSpalte::Hinweis);
+        Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
+    }
 }
 
 void ErgebnisModell::veroeffentlichen() {
     if (m_sichtbar == m_anzahl)
         return;
+    const int hinweise = int(m_hinweisZeilen.size());
+    if (m_nurHinweise) {
+        if (hinweise > m_hinweisSichtbar) {
+            beginInsertRows(QModelIndex(), m_hinweisSichtbar, hinweise - 1);
+            m_sichtbar = m_anzahl;
+            m_hinweisSichtbar = hinweise;
+            endInsertRows();
+        }
+        m_sichtbar = m_anzahl;
+        return;
+    }
     beginInsertRows(QModelIndex(), m_sichtbar, m_anzahl - 1);
     m_sichtbar = m_anzahl;
+    m_hinweisSichtbar = hinweise;
     endInsertRows();
+}
+
+void ErgebnisModell::setNurHinweise(bool nur) {
+    if (nur == m_nurHinweise)
+        return;
+    beginResetModel();
+    m_nurHinweise = nur;
+    endResetModel();
 }
 
 quint32 ErgebnisModell::eintragen(const QString& text) {

@@ -1,6 +1,8 @@
 #include "frmaccount.h"
 
 #include "app/anwendungskontext.h"
+#include "conversion/ergebnisexport.h"
+#include "conversion/hinweise.h"
 #include "conversion/quelle.h"
 #include "dlganmeldung.h"
 #include "ergebnismodell.h"
@@ -13,11 +15,14 @@
 #include "platform/dao/fehlernummern.h"
 #include "platform/dao/odbcquellen.h"
 #include "platform/konstanten.h"
+#include "platform/msgbox/dateiauswahl.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/widgets/einheiten.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -267,7 +272,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_ergebnis = new ErgebnisModell(this);
     m_lvErg = new QTableView(m_sErg);
     m_lvErg->setObjectName(QStringLiteral("lvErg"));
-    m_lvErg->setGeometry(twips(135, 285, 9315, 2430));
+    m_lvErg->setGeometry(twips(135, 285, 9315, 2040));
     m_lvErg->setAccessibleName(m_sErg->Caption());
     m_lvErg->setFont(trebuchet);
     m_lvErg->setModel(m_ergebnis);
@@ -284,14 +289,35 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_lvErg->horizontalHeader()->setHighlightSections(false);
     m_lvErg->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_lvErg->horizontalHeader()->setStretchLastSection(false);
-    const int breiten[5] = {1200, 1440, 2500, 1440, 2000};
-    for (int i = 0; i < 5; ++i)
+    const int breiten[ErgebnisSpaltenAnzahl] = {1200, 1440, 2500, 1440, 2000, 4500};
+    for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i)
         m_lvErg->setColumnWidth(i, TwipsZuPixel(breiten[i]));
+
+    // Below the list: the hints counted, the filter, the export.
+    m_lblHinweise = new QLabel(m_sErg);
+    m_lblHinweise->setObjectName(QStringLiteral("lblHinweise"));
+    m_lblHinweise->setGeometry(twips(150, 2355, 5550, 480));
+    m_lblHinweise->setWordWrap(true);
+    m_lblHinweise->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lblHinweise->setFont(schrift(this, 7.5));
+    m_lblHinweise->setAccessibleName(QStringLiteral("Hinweise"));
+    m_chkHinweise = new SevCheck(QStringLiteral("Nur Zeilen mit Hinweis"), m_sErg);
+    m_chkHinweise->setObjectName(QStringLiteral("chkHinweise"));
+    m_chkHinweise->setGeometry(twips(5760, 2445, 2010, 285));
+    m_chkHinweise->SetToolTip(QStringLiteral("Zeigt nur die Zeilen, deren IBAN Sie vor dem Zahlen prüfen sollten"));
+    m_chkHinweise->setFont(SevSchriftEinpassen(klein, m_chkHinweise->text(), m_chkHinweise->width() - 22));
+    m_cmdExport = new SevCommand(QStringLiteral("CSV-E&xport"), m_sErg);
+    m_cmdExport->setObjectName(QStringLiteral("cmdExport"));
+    m_cmdExport->setGeometry(twips(7830, 2400, 1620, 375));
+    m_cmdExport->SetToolTip(QStringLiteral("Speichert die angezeigten Zeilen als CSV-Datei für eine Tabellenkalkulation"));
+    m_cmdExport->setFont(trebuchet);
+    m_cmdExport->setEnabled(false);
 
     // ---- tab order: source kind, source box, button, tables, fields, result, test box
     QWidget* reihe[] = {m_sOpt->Item(0), m_sOpt->Item(1), m_sOpt->Item(2), m_txt,         m_cmdVerbinden,
                         m_lstTabellen,   m_txtDaten[0],   m_txtDaten[1],   m_txtDaten[2], m_txtDaten[3],
-                        m_txtDaten[4],   m_lvErg,         m_chkTest,       m_cmdAbbrechen};
+                        m_txtDaten[4],   m_lvErg,         m_chkHinweise,   m_cmdExport,   m_chkTest,
+                        m_cmdAbbrechen};
     for (size_t i = 1; i < std::size(reihe); ++i)
         setTabOrder(reihe[i - 1], reihe[i]);
 
@@ -303,6 +329,8 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
         connect(box, &SevText::Change, this, &frmAccount::txtDaten_Change);
     connect(m_chkTest, &SevCheck::Click, this, &frmAccount::chkTest_Click);
     connect(m_cmdAbbrechen, &QPushButton::clicked, this, &frmAccount::cmdAbbrechen_Click);
+    connect(m_chkHinweise, &SevCheck::Click, this, &frmAccount::chkHinweise_Click);
+    connect(m_cmdExport, &QPushButton::clicked, this, &frmAccount::cmdExport_Click);
 
     // Kind 0 is selected when the window opens.
     sOpt_Click(0);
@@ -345,6 +373,7 @@ void frmAccount::sOpt_Click(int index) {
         box->Clear();
     m_lstTabellen->clear();
     m_ergebnis->leeren();
+    hinweiseAnzeigen();
 }
 
 void frmAccount::OdbcQuellenLaden(SevText* box) {
@@ -510,6 +539,7 @@ void frmAccount::KonvertierungAusfuehren() {
     m_ergebnis->leeren();
     m_fehlerDetails.clear();
     m_laeuft = true;
+    hinweiseAnzeigen();
     m_abbruch = false;
     m_gesamt = -1;
     m_besucht = 0;
@@ -533,6 +563,7 @@ void frmAccount::KonvertierungAusfuehren() {
     m_prgLauf->hide();
     m_cmdAbbrechen->hide();
     m_laeuft = false;
+    hinweiseAnzeigen();
     if (m_abbruch && e.art == KonvertierungsErgebnis::Abgebrochen) {
         m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + CRLF + QStringLiteral("Es wurden ") +
                              QString::number(e.datensaetze) + QStringLiteral(" Datensätze durchlaufen."),
@@ -551,6 +582,10 @@ void frmAccount::zelleSetzen(ErgebnisSpalte spalte, const QString& text) {
 
 void frmAccount::kontoRotMarkieren() {
     m_ergebnis->kontoRotMarkieren();
+}
+
+void frmAccount::hinweiseSetzen(const Hinweise& hinweise) {
+    m_ergebnis->hinweiseSetzen(hinweise);
 }
 
 int frmAccount::testmodus() {
@@ -581,6 +616,7 @@ bool frmAccount::frage(const QString& text, int style) {
 void frmAccount::meldung(const QString& text, int style) {
     m_ergebnis->veroeffentlichen();
     fortschrittText();
+    hinweiseAnzeigen(); // the hints counted stand beside the report
     const bool gesperrt = m_sperren;
     m_sperren = false;
     m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString()));
@@ -623,6 +659,61 @@ void frmAccount::laufAnzeigen() {
     if (m_sperren)
         QCoreApplication::processEvents();
     m_seitAnzeige.restart();
+}
+
+void frmAccount::hinweiseAnzeigen() {
+    const bool zeilen = m_ergebnis->zeilenGesamt() > 0;
+    m_lblHinweise->setText(zeilen ? hinweis::Zusammenfassung(m_ergebnis->hinweisZaehler()) : QString());
+    m_lblHinweise->setToolTip(m_lblHinweise->text());
+    m_lblHinweise->setAccessibleDescription(m_lblHinweise->text());
+    m_cmdExport->setEnabled(zeilen && !m_laeuft);
+}
+
+void frmAccount::chkHinweise_Click() {
+    m_ergebnis->setNurHinweise(m_chkHinweise->Value() == 1);
+}
+
+void frmAccount::cmdExport_Click() {
+    if (m_laeuft || m_ergebnis->zeilenGesamt() == 0)
+        return;
+    QString start = QDir::home().filePath(QStringLiteral("Ergebnisliste.csv"));
+    if (QuellArt() == 0 && !m_txt->Text().isEmpty())
+        start = QFileInfo(m_txt->Text()).absoluteDir().filePath(QStringLiteral("Ergebnisliste.csv"));
+    QString pfad = m_kontext.dateiauswahl()->dateiSpeichern(this, QStringLiteral("Ergebnisliste speichern"), start,
+                                                           QStringLiteral("CSV-Dateien (*.csv)"));
+    if (pfad.isEmpty())
+        return;
+    if (QFileInfo(pfad).suffix().isEmpty())
+        pfad += QStringLiteral(".csv");
+    ErgebnisExportieren(pfad);
+}
+
+bool frmAccount::ErgebnisExportieren(const QString& pfad) {
+    m_ergebnis->veroeffentlichen();
+    ErgebnisCsv csv;
+    bool ok = csv.oeffnen(pfad);
+    const int anzahl = m_ergebnis->rowCount();
+    if (ok) {
+        QString zellen[ErgebnisSpaltenAnzahl];
+        for (int z = 0; z < anzahl; ++z) {
+            const int nr = m_ergebnis->zeileImSpeicher(z);
+            for (int s = 0; s < ErgebnisSpaltenAnzahl; ++s)
+                zellen[s] = m_ergebnis->text(nr, s);
+            csv.zeile(zellen);
+        }
+        ok = csv.abschliessen();
+    }
+    if (!ok) {
+        m_kontext.MsgBox(QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:") + CRLF + pfad + CRLF +
+                             csv.fehler(),
+                         vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+        return false;
+    }
+    const QLocale de(QLocale::German, QLocale::Germany);
+    m_kontext.MsgBox(QStringLiteral("Die Ergebnisliste wurde gespeichert (%1 Zeilen):").arg(de.toString(anzahl)) + CRLF +
+                         QDir::toNativeSeparators(pfad),
+                     vb::OKOnly + vb::Information, konst::MeldungsTitel);
+    return true;
 }
 
 void frmAccount::cmdAbbrechen_Click() {

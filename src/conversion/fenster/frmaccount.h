@@ -63,6 +63,10 @@ public:
     // Shown during a run: records done of all, and the button that ends it.
     SevProgress* prgLauf() const { return m_prgLauf; }
     SevCommand* cmdAbbrechen() const { return m_cmdAbbrechen; }
+    // Below the result list: the hints counted, the filter to rows with hints, the CSV export.
+    QLabel* lblHinweise() const { return m_lblHinweise; }
+    SevCheck* chkHinweise() const { return m_chkHinweise; }
+    SevCommand* cmdExport() const { return m_cmdExport; }
 
     // The source kind: the index of the selected option (0 file, 1 ODBC, 2 connection string).
     int QuellArt() const;
@@ -78,6 +82,9 @@ public:
     void FelderLaden(const QString& tabelle);
     // The conversion run of the engine, with this window as its surface.
     void KonvertierungAusfuehren();
+    // Saves the rows the result list shows as a CSV file at `pfad`; false
+    // (and a message) when it cannot be written.
+    bool ErgebnisExportieren(const QString& pfad);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,6 +99,10 @@ private:
     void txtDaten_Change();
     void chkTest_Click();
     void cmdAbbrechen_Click();
+    void chkHinweise_Click();
+    void cmdExport_Click();
+    // The hints counted, next to the report; the export button while there are rows.
+    void hinweiseAnzeigen();
 
     // The source as the core opens it; the login held for it goes along.
     Quelle aktuelleQuelle() const;
@@ -104,6 +115,7 @@ private:
     void zeileBeginnen() override;
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override;
     void kontoRotMarkieren() override;
+    void hinweiseSetzen(const Hinweise& hinweise) override;
     int testmodus() override;
     int zielHaken(FeldRolle ziel) override;
     void fehlerAufgetreten(const Fehler& fehler) override;
@@ -141,6 +153,9 @@ private:
     ErgebnisModell* m_ergebnis;
     SevProgress* m_prgLauf;
     SevCommand* m_cmdAbbrechen;
+    QLabel* m_lblHinweise;
+    SevCheck* m_chkHinweise;
+    SevCommand* m_cmdExport;
 
     // The run.
     bool m_laeuft = false;

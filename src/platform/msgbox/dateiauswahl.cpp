@@ -11,6 +11,12 @@ QString ScriptedDateiAuswahl::ordnerWaehlen(QWidget*, const QString& titel, cons
     return naechste();
 }
 
+QString ScriptedDateiAuswahl::dateiSpeichern(QWidget*, const QString& titel, const QString& start,
+                                             const QString& filter) {
+    aufrufe.append({false, titel, start, filter, true});
+    return naechste();
+}
+
 QString ScriptedDateiAuswahl::naechste() {
     return m_antworten.isEmpty() ? QString() : m_antworten.takeFirst();
 }

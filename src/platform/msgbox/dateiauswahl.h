@@ -16,6 +16,9 @@ public:
                                  const QString& filter) = 0;
     // The chosen folder, or empty when the user cancelled.
     virtual QString ordnerWaehlen(QWidget* eltern, const QString& titel, const QString& start) = 0;
+    // The file to save to (new or to be replaced, which the dialog confirms), or empty when the user cancelled.
+    virtual QString dateiSpeichern(QWidget* eltern, const QString& titel, const QString& start,
+                                   const QString& filter) = 0;
 };
 
 // Test double.
@@ -26,9 +29,11 @@ public:
         QString titel;
         QString start;
         QString filter;
+        bool speichern = false;
     };
     QString dateiOeffnen(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
     QString ordnerWaehlen(QWidget* eltern, const QString& titel, const QString& start) override;
+    QString dateiSpeichern(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
     void setNextAnswer(const QString& pfad) { m_antworten.append(pfad); }
     QList<Aufruf> aufrufe;
 

@@ -6,4 +6,5 @@ class QtDateiAuswahl : public DateiAuswahlService {
 public:
     QString dateiOeffnen(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
     QString ordnerWaehlen(QWidget* eltern, const QString& titel, const QString& start) override;
+    QString dateiSpeichern(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
 };

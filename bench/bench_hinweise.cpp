@@ -1,0 +1,99 @@
+// What the data-quality hints cost: the conversion run on a large SQLite
+// table, once without hints and once with them, alternating, each the best of
+// a few rounds. The surface keeps each row's six cells as the command-line
+// tool does, so the figure is the share of a real run.
+//
+//   bench_hinweise PROGRAMMDATENBANK QUELLE.db [RUNDEN]
+#include "bankdata/moddatensystem.h"
+#include "conversion/hinweise.h"
+#include "conversion/konvertierung.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+namespace {
+
+class Zeilen : public KonvertierungsOberflaeche {
+public:
+    explicit Zeilen(int test) : m_test(test) {}
+    void zeileBeginnen() override {
+        ++zeilen;
+        for (QString& z : m_zellen)
+            z.clear();
+    }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { m_zellen[int(spalte)] = text; }
+    void hinweiseSetzen(const Hinweise& h) override {
+        m_zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
+        zaehler.zaehlen(h.arten);
+    }
+    void kontoRotMarkieren() override {}
+    int testmodus() override { return m_test; }
+    int zielHaken(FeldRolle) override { return 1; }
+    bool frage(const QString&, int) override { return false; }
+    void meldung(const QString&, int) override {}
+    long zeilen = 0;
+    hinweis::Zaehler zaehler;
+
+private:
+    int m_test;
+    QString m_zellen[ErgebnisSpaltenAnzahl];
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream aus(stdout);
+    if (argc < 3) {
+        QTextStream(stderr) << "Aufruf: bench_hinweise PROGRAMMDATENBANK QUELLE.db [RUNDEN]\n";
+        return 2;
+    }
+    Programmdatenbank db;
+    if (!db.DatenbankOeffnen(QString::fromLocal8Bit(argv[1]), StandardDatenbankPasswort())) {
+        QTextStream(stderr) << "Programmdatenbank lässt sich nicht öffnen\n";
+        return 1;
+    }
+    const int runden = argc > 3 ? atoi(argv[3]) : 3;
+    KonvertierungsAuftrag a;
+    a.quelle.art = QuellArt::Datei;
+    a.quelle.text = QString::fromLocal8Bit(argv[2]);
+    a.tabelle = QStringLiteral("Kunden");
+    a.felder[FeldRolle::BLZ] = QStringLiteral("BLZ");
+    a.felder[FeldRolle::Konto] = QStringLiteral("Konto");
+    a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN");
+    a.felder[FeldRolle::BIC] = QStringLiteral("BIC");
+    a.felder[FeldRolle::Bankname] = QStringLiteral("Bankname");
+
+    // Test mode writes nothing: the hints' share of the run is largest there.
+    for (int test : {1, 0}) {
+        qint64 bestOhne = -1, bestMit = -1;
+        long zeilen = 0;
+        hinweis::Zaehler zaehler;
+        for (int r = 0; r < runden; ++r) {
+            for (bool mit : {false, true}) {
+                a.hinweise = mit;
+                Zeilen ui(test);
+                QElapsedTimer t;
+                t.start();
+                KonvertierungAusfuehren(a, db, ui);
+                const qint64 ms = t.elapsed();
+                qint64& best = mit ? bestMit : bestOhne;
+                best = best < 0 ? ms : qMin(best, ms);
+                zeilen = ui.zeilen;
+                if (mit)
+                    zaehler = ui.zaehler;
+            }
+        }
+        aus << (test ? "  Testmodus:   " : "  Schreibmodus:") << QStringLiteral(" ohne Hinweise %1 ms, mit %2 ms: +%3 % "
+                                                                      "(Ziel: höchstens 10 %), %4 Zeilen\n")
+                                                               .arg(bestOhne)
+                                                               .arg(bestMit)
+                                                               .arg(100.0 * double(bestMit - bestOhne) / double(bestOhne), 0, 'f', 1)
+                                                               .arg(zeilen);
+        aus << "                " << hinweis::Zusammenfassung(zaehler) << "\n";
+        aus.flush();
+    }
+    db.DatenbankSchliessen();
+    return 0;
+}
