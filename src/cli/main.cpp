@@ -250,10 +250,12 @@ public:
         zeileAusgeben();
         m_offen = true;
         m_rot = false;
-        for (QString& z : m_zellen)
-            z.clear();
+        m_gesetzt = 0;
     }
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { m_zellen[int(spalte)] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
+        m_zellen[int(spalte)] = text;
+        m_gesetzt |= 1u << int(spalte);
+    }
     void kontoRotMarkieren() override { m_rot = true; }
     int testmodus() override { return m_schreiben ? 0 : 1; }
     int zielHaken(FeldRolle ziel) override { return m_ziele[int(ziel)] ? 1 : 0; }
@@ -321,7 +323,8 @@ private:
         for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i) {
             if (i)
                 m_puffer.append(';');
-            utf8Anhaengen(m_zellen[i]);
+            if (m_gesetzt & (1u << i))
+                utf8Anhaengen(m_zellen[i]);
             if (ErgebnisSpalte(i) == ErgebnisSpalte::Konto && m_rot)
                 m_puffer.append(" (!)");
         }
@@ -339,7 +342,10 @@ private:
         std::fflush(stdout);
     }
 
-    // Plain ASCII is copied straight; anything else goes through the UTF-8 encoder.
+    // Plain ASCII is copied straight; anything else goes through the UTF-8
+    // encoder once per text: the run hands out the same bank name for every
+    // record of that bank, and its encoding is kept with a copy of the text
+    // (the copy keeps the text's memory, so its address names it).
     void utf8Anhaengen(const QString& text) {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype n = text.size();
@@ -349,7 +355,13 @@ private:
         for (qsizetype i = 0; i < n; ++i) {
             if (p[i] >= 0x80) {
                 m_puffer.resize(alt);
-                m_puffer.append(text.toUtf8());
+                auto it = m_kodiert.constFind(p);
+                if (it == m_kodiert.constEnd() || it->first.size() != n) {
+                    if (m_kodiert.size() > 65536)
+                        m_kodiert.clear();
+                    it = m_kodiert.insert(p, {text, text.toUtf8()});
+                }
+                m_puffer.append(it->second);
                 return;
             }
             ziel[i] = char(p[i]);
@@ -370,7 +382,9 @@ private:
     bool m_offen = false;
     bool m_rot = false;
     QString m_zellen[ErgebnisSpaltenAnzahl];
+    unsigned m_gesetzt = 0; // the cells set in the open row
     QByteArray m_puffer;
+    QHash<const char16_t*, std::pair<QString, QByteArray>> m_kodiert;
 };
 
 int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {

@@ -43,6 +43,13 @@ public:
         try {
             m_db = QuelleOeffnen(m_a.quelle, OeffnenZweck::Konvertierung);
             m_rs = TabelleOeffnen(*m_db, m_a.tabelle, dao::dbOpenDynaset, dao::dbSeeChanges);
+            feldIndizesSuchen();
+            // The run reads bank code and account number only.
+            QVector<int> lesen;
+            for (const FeldRolle r : {FeldRolle::BLZ, FeldRolle::Konto})
+                if (m_index[int(r)] >= 0)
+                    lesen.append(m_index[int(r)]);
+            m_rs->FelderBeschraenken(lesen);
         } catch (const Fehler& f) {
             behandeln(f);
             ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
@@ -51,7 +58,6 @@ public:
             return ergebnis;
         }
         m_stapel.emplace(*m_db, m_a.stapelGroesse);
-        feldIndizesSuchen();
 
         for (;;) {
             m_datensatzFehler = false;
@@ -229,26 +235,51 @@ private:
     }
 
     // Edits and saves the current record; false when a failure ends the run.
+    // The ticks are read first; the record is then saved in one typed call
+    // where the recordset takes the texts as they are, else field by field.
+    // Both ways run the same statement and ask the same questions.
     bool schreiben(const Ziele& ziele, long datensatznummer) {
         if (schritt([&] { m_stapel->vorSchreiben(); }) == Ausgang::Ende)
             return false;
-        if (schritt([&] { m_rs->Edit(); }) == Ausgang::Ende)
-            return false;
         const std::pair<FeldRolle, const QString*> werte[] = {
             {FeldRolle::IBAN, ziele.iban}, {FeldRolle::BIC, ziele.bic}, {FeldRolle::Bankname, ziele.bankname}};
-        for (const auto& [ziel, wert] : werte) {
-            bool an = true;
-            if (schritt([&] { an = m_ui.zielHaken(ziel) == 1; }) == Ausgang::Ende)
+        bool an[3] = {};
+        dao::Recordset::TextZuweisung zuweisungen[3];
+        int anzahl = 0;
+        bool getypt = true;
+        for (int i = 0; i < 3; ++i) {
+            if (schritt([&] { an[i] = m_ui.zielHaken(werte[i].first) == 1; }) == Ausgang::Ende)
                 return false;
-            if (an && wert && schritt([&] { m_rs->SetValue(index(ziel), *wert); }) == Ausgang::Ende)
-                return false;
+            if (an[i] && werte[i].second) {
+                const int feld = m_index[int(werte[i].first)];
+                getypt = getypt && feld >= 0;
+                zuweisungen[anzahl++] = {feld, werte[i].second};
+            }
         }
         bool gespeichert = false;
-        if (schritt([&] {
-                m_rs->Update();
-                gespeichert = true;
-            }) == Ausgang::Ende)
-            return false;
+        if (getypt) {
+            bool genommen = false;
+            const Ausgang a = schritt([&] {
+                genommen = m_rs->TexteSpeichern(std::span(zuweisungen, size_t(anzahl)));
+                gespeichert = genommen;
+            });
+            if (a == Ausgang::Ende)
+                return false;
+            getypt = genommen || a == Ausgang::Weiter;
+        }
+        if (!getypt) {
+            if (schritt([&] { m_rs->Edit(); }) == Ausgang::Ende)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                if (an[i] && werte[i].second &&
+                    schritt([&] { m_rs->SetValue(index(werte[i].first), *werte[i].second); }) == Ausgang::Ende)
+                    return false;
+            if (schritt([&] {
+                    m_rs->Update();
+                    gespeichert = true;
+                }) == Ausgang::Ende)
+                return false;
+        }
         if (gespeichert && m_stapel->offen() && m_stapel->geschrieben(datensatznummer)) {
             const Ausgang a = schritt([&] { m_stapel->festschreiben(); });
             verloreneUebernehmen();

@@ -13,7 +13,9 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,26 @@ public:
     // Sets a field of the record being edited or added; converted to the
     // column's type when the record is saved or at once (error 3421 when it can't be).
     virtual void SetValue(int index, const QVariant& wert) = 0;
+
+    // For a long run over the table that uses a few of its fields: from
+    // here on only `felder` (indexes) are read, every other field reads as
+    // Null. Called right after opening, before the first MoveNext; a backend
+    // may ignore it.
+    virtual void FelderBeschraenken(const QVector<int>& felder) { Q_UNUSED(felder); }
+
+    // A typed save for a long run: what Edit, SetValue(feld, *text) for each
+    // and Update do, in one call, with the same statement. False when this
+    // recordset cannot take the texts that way (a column that converts them,
+    // say): nothing is done then, and the caller takes the general way. A
+    // failure of the save itself is raised as Update raises it.
+    struct TextZuweisung {
+        int feld;
+        const QString* text;
+    };
+    virtual bool TexteSpeichern(std::span<const TextZuweisung> werte) {
+        Q_UNUSED(werte);
+        return false;
+    }
 
     virtual void AddNew() = 0;
     virtual void Edit() = 0;

@@ -7,6 +7,8 @@
 
 #include <QVector>
 
+#include <vector>
+
 namespace dao {
 
 class GepufferterRecordset : public Recordset {
@@ -25,6 +27,7 @@ public:
     void Edit() override;
     void Update() override;
     void CancelUpdate() override { m_modus = Modus::Keiner; }
+    bool TexteSpeichern(std::span<const TextZuweisung> werte) override;
 
     [[noreturn]] static void nichtGefunden(const QString& was);
     [[noreturn]] static void nurLesen();
@@ -53,6 +56,21 @@ protected:
     // an UPDATE, the key values after them; returns the number of rows changed.
     virtual long ausfuehren(const QString& sql, Modus modus, const QVector<int>& felder,
                             const QVector<QVariant>& werte, const QVector<QVariant>& schluessel) = 0;
+    // Whether a text goes to the field as it is (no conversion, no failure):
+    // the typed save is taken only then.
+    virtual bool textUnveraendert(int index, const QString& text) const {
+        Q_UNUSED(index);
+        Q_UNUSED(text);
+        return false;
+    }
+    // The UPDATE of the typed save: texts[i] bound for felder[i], then the key values.
+    virtual long texteAusfuehren(const QString& sql, const QVector<int>& felder, const QString* const* texte,
+                                 const QVector<QVariant>& schluessel) {
+        QVector<QVariant> werte(m_namen.size());
+        for (qsizetype i = 0; i < felder.size(); ++i)
+            werte[felder[i]] = *texte[i];
+        return ausfuehren(sql, Modus::Bearbeiten, felder, werte, schluessel);
+    }
 
     void pruefeOffen() const {
         if (!geoeffnet())
@@ -80,6 +98,7 @@ private:
     QVector<QVariant> m_puffer;
     QVector<bool> m_gesetzt;
     QVector<int> m_felder;
+    std::vector<const QString*> m_texte; // the typed save's texts, in field order
     QVector<QVariant> m_editSchluessel;
     // The text of the last save: a run writes the same fields record after record.
     Modus m_letzterModus = Modus::Keiner;
