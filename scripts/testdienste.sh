@@ -5,9 +5,10 @@
 #    psqlODBC with private odbcinst.ini/odbc.ini (DSNs KontofluxTest, which
 #    stores user and password, and KontofluxTestOhneLogin, which does not);
 #  - a MariaDB server in the same folder with the database kontoflux_test and a
-#    user with a password, reachable through the MariaDB ODBC driver (DSN
-#    KontofluxTestMaria, which stores user and password). It is left out, with
-#    a note, where Debian's mariadb-server or odbc-mariadb is not installed.
+#    user with a password, reachable through the MariaDB ODBC driver by a
+#    connection string (no DSN: the PostgreSQL DSN listings stay as they are).
+#    It is left out, with a note, where Debian's mariadb-server or
+#    odbc-mariadb is not installed.
 #
 #   eval "$(scripts/testdienste.sh start)"   prints export lines for the caller
 #   scripts/testdienste.sh stop [ordner]     stops the services, removes the folder
@@ -224,17 +225,6 @@ EOF
 Description = MariaDB ODBC driver (Unicode)
 Driver = $maria_so
 EOF
-        cat >>"$odbc/benutzer-odbc.ini" <<EOF
-
-[KontofluxTestMaria]
-Description = Kontoflux Testdatenbank auf MariaDB
-Driver = MariaDB Unicode
-Server = 127.0.0.1
-Port = $MARIA_PORT
-Database = $db
-User = $rolle
-Password = $maria_passwort
-EOF
         maria_connect="DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=$MARIA_PORT;DATABASE=$db;UID=$rolle;PWD=$maria_passwort"
         meldung "MariaDB läuft auf 127.0.0.1:$MARIA_PORT"
     else
@@ -246,7 +236,7 @@ EOF
     local name wert
     for name in ODBCSYSINI ODBCINI KONTOFLUX_PG_TMP KONTOFLUX_PG_PORT KONTOFLUX_PG_DSN KONTOFLUX_PG_DSN_OHNE_LOGIN \
         KONTOFLUX_PG_CONNECT KONTOFLUX_PG_USER KONTOFLUX_PG_PASSWORD KONTOFLUX_PG_DB PGHOST PGPORT PGUSER PGDATABASE \
-        KONTOFLUX_MARIA_DSN KONTOFLUX_MARIA_CONNECT KONTOFLUX_MARIA_PORT KONTOFLUX_MARIA_SOCKET; do
+        KONTOFLUX_MARIA_CONNECT KONTOFLUX_MARIA_PORT KONTOFLUX_MARIA_SOCKET; do
         case "$name" in
         ODBCSYSINI) wert="$odbc" ;;
         ODBCINI) wert="$odbc/benutzer-odbc.ini" ;;
@@ -259,7 +249,6 @@ EOF
         KONTOFLUX_PG_PASSWORD) wert="$passwort" ;;
         KONTOFLUX_PG_DB | PGDATABASE) wert="$db" ;;
         PGHOST) wert="$ordner" ;;
-        KONTOFLUX_MARIA_DSN) wert="${MARIA_PORT:+KontofluxTestMaria}" ;;
         KONTOFLUX_MARIA_CONNECT) wert="$maria_connect" ;;
         KONTOFLUX_MARIA_PORT) wert="$MARIA_PORT" ;;
         KONTOFLUX_MARIA_SOCKET) wert="${MARIA_PORT:+$MARIA_SOCKET}" ;;

@@ -209,7 +209,7 @@ const QString& GepufferterRecordset::schreibText(const QVector<int>& felder) {
     return m_letzterText;
 }
 
-bool GepufferterRecordset::TexteSpeichern(std::span<const TextZuweisung> werte) {
+bool GepufferterRecordset::texteOrdnen(std::span<const TextZuweisung> werte) {
     // Where Edit would fail, the general way fails as it always did.
     if (!geoeffnet() || !m_aktualisierbar || m_eof || m_modus != Modus::Keiner)
         return false;
@@ -228,12 +228,22 @@ bool GepufferterRecordset::TexteSpeichern(std::span<const TextZuweisung> werte) 
         m_felder.insert(pos, w.feld);
         m_texte.insert(m_texte.begin() + pos, w.text);
     }
-    m_modus = Modus::Keiner;
-    if (m_felder.isEmpty())
-        return true; // an Edit saved without a change
+    return true;
+}
+
+const QString& GepufferterRecordset::aenderungsText() {
     m_modus = Modus::Bearbeiten;
     const QString& sql = schreibText(m_felder);
     m_modus = Modus::Keiner;
+    return sql;
+}
+
+bool GepufferterRecordset::TexteSpeichern(std::span<const TextZuweisung> werte) {
+    if (!texteOrdnen(werte))
+        return false;
+    if (m_felder.isEmpty())
+        return true; // an Edit saved without a change
+    const QString& sql = aenderungsText();
     const long geaendert = texteAusfuehren(sql, m_felder, m_texte.data(), m_schluessel);
     if (geaendert == 0)
         datensatzGeloescht();

@@ -79,6 +79,24 @@ public:
         return false;
     }
 
+    // Queued saves for a server reached over the network: the typed save of
+    // the current record is queued instead of run (false when it cannot be:
+    // nothing is queued then, and the caller saves the record itself after
+    // sending what is queued). VorgemerktSenden sends the queue in one go and
+    // is true when every record was saved; otherwise nothing of it was saved
+    // and VorgemerktEinzeln(i) saves the i-th queued record alone, failing as
+    // Update would. The queue is emptied by VorgemerktLeeren.
+    virtual bool TexteVormerken(std::span<const TextZuweisung> werte) {
+        Q_UNUSED(werte);
+        return false;
+    }
+    // Whether this recordset queues saves at all.
+    virtual bool KannVormerken() const { return false; }
+    virtual int Vorgemerkt() const { return 0; }
+    virtual bool VorgemerktSenden() { return false; }
+    virtual void VorgemerktEinzeln(int i) { Q_UNUSED(i); }
+    virtual void VorgemerktLeeren() {}
+
     virtual void AddNew() = 0;
     virtual void Edit() = 0;
     virtual void Update() = 0;
@@ -218,6 +236,8 @@ public:
         return true;
     }
     bool offen() const { return m_offen; }
+    // Writes the open batch can still take before it is full.
+    qsizetype frei() const { return m_groesse - qsizetype(m_nummern.size()); }
     // The numbers of the writes that were saved but never committed, once.
     std::vector<long> verloreneNehmen() { return std::exchange(m_verloren, {}); }
 

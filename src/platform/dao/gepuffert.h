@@ -77,6 +77,15 @@ protected:
             objektUngueltig();
     }
 
+    // The typed save's fields in the table's order (m_felder) with their
+    // texts (m_texte); false where the typed save cannot be taken.
+    bool texteOrdnen(std::span<const TextZuweisung> werte);
+    // The UPDATE text for the fields of m_felder.
+    const QString& aenderungsText();
+
+    QVector<int> m_felder;
+    std::vector<const QString*> m_texte; // the typed save's texts, in field order
+
     // Filled by the backend.
     QStringList m_namen;             // the columns, in the table's order
     QStringList m_schluesselNamen;   // the columns that find a row again (UPDATE ... WHERE)
@@ -97,8 +106,6 @@ private:
     Modus m_modus = Modus::Keiner;
     QVector<QVariant> m_puffer;
     QVector<bool> m_gesetzt;
-    QVector<int> m_felder;
-    std::vector<const QString*> m_texte; // the typed save's texts, in field order
     QVector<QVariant> m_editSchluessel;
     // The text of the last save: a run writes the same fields record after record.
     Modus m_letzterModus = Modus::Keiner;
