@@ -151,6 +151,7 @@ struct Verbindung {
     QString standardSchema;
     bool cursorUeberlebtCommit = false;
     bool cursorUeberlebtRollback = false;
+    bool statementRollback = false; // the driver undoes a failed statement, and only that (psqlODBC)
 
     bool nutzerTransaktion = false;
     int ausstehend = 0; // writes outside a transaction not yet committed
@@ -232,12 +233,22 @@ struct Verbindung {
             transaktionBeenden(true);
     }
 
-    // Runs fixed SQL of the program's own; false when it fails.
-    bool direkt(const QString& sql) {
+    // Runs fixed SQL of the program's own; false when it fails, or the
+    // failure raised with the driver's messages.
+    bool direkt(const QString& sql, bool werfen = false) {
         SQLHSTMT h = neueAnweisung();
         const SQLRETURN rc = SQLExecDirectW(h, w(sql), SQL_NTS);
+        const bool gut = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+        if (!gut && werfen) {
+            try {
+                fehler(SQL_HANDLE_STMT, h);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, h);
+                throw;
+            }
+        }
         SQLFreeHandle(SQL_HANDLE_STMT, h);
-        return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+        return gut;
     }
 
     QString q(const QString& name) const { return quoten ? BezeichnerQuoten(name, quote) : name; }
@@ -702,18 +713,20 @@ public:
         const SQLULEN n = SQLULEN(m_vorgemerkt.size());
         if (n == 0)
             return true;
-        if (m_arrayAus || !m_v->nutzerTransaktion || !m_v->direkt(QStringLiteral("SAVEPOINT kontoflux_stapel"))) {
+        // psqlODBC undoes a failed statement by itself, with a savepoint of
+        // its own that would take ours with it; elsewhere the send gets one.
+        const bool eigener = !m_v->statementRollback;
+        if (m_arrayAus || !m_v->nutzerTransaktion ||
+            (eigener && !m_v->direkt(QStringLiteral("SAVEPOINT kontoflux_stapel")))) {
             m_arrayAus = true;
             return false;
         }
         const bool gut = arraySenden(n);
-        if (gut) {
-            m_v->direkt(QStringLiteral("RELEASE SAVEPOINT kontoflux_stapel"));
-            return true;
-        }
-        if (!m_v->direkt(QStringLiteral("ROLLBACK TO SAVEPOINT kontoflux_stapel")))
-            m_v->fehler(SQL_HANDLE_DBC, m_v->dbc);
-        return false;
+        if (eigener)
+            m_v->direkt(gut ? QStringLiteral("RELEASE SAVEPOINT kontoflux_stapel")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT kontoflux_stapel"),
+                        true);
+        return gut;
     }
 
     void Close() override {
@@ -1105,6 +1118,7 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
     if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
         v->cursorUeberlebtRollback = verhalten == SQL_CB_PRESERVE;
     v->standardSchema = standardSchemaLesen(v);
+    v->statementRollback = v->infoText(SQL_DBMS_NAME).contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     v->ruhepunkt();
     return std::make_unique<OdbcDatabase>(std::move(v));
 }
