@@ -54,6 +54,23 @@ for runde in $(seq 1 "$RUNDEN"); do
     zeile "minimales C" "$t_c" "$m_c" "$N"
     zeile "kontoflux-cli Schreibmodus" "$t_s" "$m_s" "$N" "$t_c"
     zeile "kontoflux-cli Testmodus" "$t_t" "$m_t" "$N" "$t_c"
+    if [ "$runde" = 1 ]; then
+        # The same run in the conversion window (offscreen), next to the command line.
+        cp "$TMP/kunden_vorlage.db" "$TMP/kunden_f.db"
+        read -r t_f m_f < <(messen "$B/bench_fenster" "$ROOT/build/app" "$TMP/kunden_f.db" "$TMP/fenster.txt")
+        read -r z_f ms_f rss_vor rss_spitze modell_b rollen_ms < "$TMP/fenster.txt"
+        awk -v n="$N" -v tk="$t_s" -v tf="$t_f" -v mf="$m_f" -v vor="$rss_vor" -v sp="$rss_spitze" -v mb="$modell_b" \
+            -v z="$z_f" -v r="$rollen_ms" 'BEGIN {
+            printf "  Fenster:         %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB, %d Zeilen in der Liste)\n", n/tf, tf, mf/1024, z
+            printf "  Fenster/CLI:     %.2f der Laufzeit des Befehlszeilenprogramms (Ziel: höchstens 1,3)\n", tf/tk
+            printf "  Speicher:        %.0f Byte je Zeile über dem offenen Fenster (Ziel: höchstens 150), Liste selbst %.0f Byte je Zeile\n", (sp-vor)*1024/z, mb/z
+            printf "  Blättern:        50 Sprünge durch die volle Liste in %d ms\n", r
+        }'
+        cmp -s <(sqlite3 "$TMP/kunden.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
+               <(sqlite3 "$TMP/kunden_f.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
+            && echo "  Ergebnis: Fenster und Befehlszeile schreiben dieselben Werte" \
+            || echo "  Ergebnis: Fenster und Befehlszeile weichen ab!"
+    fi
 done
 # Same IBANs in both tables?
 diff <(sqlite3 "$TMP/kunden.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") \

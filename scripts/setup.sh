@@ -13,6 +13,7 @@ PAKETE=(
     python3 python3-aiosmtpd
     qt6-translations-l10n
     xvfb xauth imagemagick fonts-dejavu-core
+    lintian appstream desktop-file-utils
 )
 
 fehlend=()

@@ -3,6 +3,7 @@
 // its own, scripted message box and file chooser, a recording shell opener.
 // A window under test is one line: frmAbout fenster(k.kontext);
 #include "app/anwendungskontext.h"
+#include "platform/inet/qtherunterlader.h"
 #include "platform/msgbox/dateiauswahl.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/shelloeffner.h"
@@ -14,6 +15,7 @@ struct TestKontext {
     ScriptedMessageBox meldungen;
     ScriptedDateiAuswahl dateiauswahl;
     AufzeichnenderShellOeffner shell;
+    QtHerunterlader herunterlader; // the real client; tests point it at a server of their own
     AnwendungsKontext kontext;
 
     TestKontext(const QString& programmordner, const QString& einstellungsdatei,
@@ -33,6 +35,7 @@ private:
         d.meldungen = &meldungen;
         d.dateiauswahl = &dateiauswahl;
         d.shell = &shell;
+        d.herunterlader = &herunterlader;
         return d;
     }
 };

@@ -1,8 +1,10 @@
 // Bank data: bank lookup and bank code list import on real program databases.
 #include "bankdata/banksuche.h"
+#include "bankdata/blzliste.h"
 #include "bankdata/moddatensystem.h"
 #include "bankdata/modexport.h"
 #include "platform/dao/dao.h"
+#include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
 
 #include <QFile>
@@ -342,6 +344,125 @@ private Q_SLOTS:
         QString n, b;
         BankNameBICErmitteln(m_banken, QStringLiteral("37040044"), n, b);
         QCOMPARE(b, QStringLiteral("COBADEFFXXX"));
+    }
+
+    // The file's first record is a branch record (feature 2): the file is
+    // still told by its fixed width, the first line is a record, not a header.
+    void bundesbankFixedWidthStartingWithBranch() {
+        const QByteArray inhalt = festerSatz("37040044", '2', "Commerzbank", "Bergisch Gladbach", "") + "\r\n" +
+                                  festerSatz("37040044", '1', "Commerzbank", "K\xf6ln", "COBADEFFXXX") + "\r\n" +
+                                  festerSatz("10000000", '1', "BBk Berlin", "Berlin", "MARKDEF1100") + "\r\n";
+        QVERIFY(BLZImportieren(m_banken, datei(inhalt), nullptr));
+        const QList<QStringList> ist = zeilen();
+        QCOMPARE(ist.size(), 3);
+        QCOMPARE(ist[0].mid(0, 5), (QStringList{QStringLiteral("37040044"), QStringLiteral("2"),
+                                                QStringLiteral("Commerzbank"), QStringLiteral("50447"),
+                                                QStringLiteral("Bergisch Gladbach")}));
+        QCOMPARE(ist[0][7], Null);
+        QCOMPARE(ist[1][4], QStringLiteral("Köln"));
+        QString n, b;
+        BankNameBICErmitteln(m_banken, QStringLiteral("37040044"), n, b);
+        QCOMPARE(b, QStringLiteral("COBADEFFXXX"));
+        BankNameBICErmitteln(m_banken, QStringLiteral("10000000"), n, b);
+        QCOMPARE(n, QStringLiteral("BBk Berlin"));
+    }
+
+    // A failed import says why: the line and what was wrong; a good one leaves no reason.
+    void importReportsReason_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<int>("zeile");
+        QTest::addColumn<QString>("text");
+        const QByteArray fest = festerSatz("37040044", '1', "Commerzbank", "K\xf6ln", "COBADEFFXXX");
+        QTest::newRow("empty file") << QByteArray() << 0 << QStringLiteral("Die Datei ist leer.");
+        QTest::newRow("too many fields")
+            << QByteArray("Kopf\r\n1;2\r\n1;2;3;4;5;6;7;8;9;10;11;12;13;14;15\r\n3;4\r\n") << 3
+            << QStringLiteral("Die Zeile hat 15 Felder, die Tabelle BLZ nur 14 Spalten.");
+        QTest::newRow("short fixed-width line") << fest + "\r\n" + fest + "\r\n" + fest.left(100) + "\r\n" << 3
+                                                << QStringLiteral("Die Zeile hat nicht das feste Format der "
+                                                                  "Bankleitzahlendatei (168 oder 174 Zeichen), "
+                                                                  "sondern 100 Zeichen.");
+        QTest::newRow("line numbers count empty lines of a fixed-width file")
+            << fest + "\r\n\r\n\r\nkurz\r\n" << 4
+            << QStringLiteral("Die Zeile hat nicht das feste Format der Bankleitzahlendatei (168 oder 174 Zeichen), "
+                              "sondern 4 Zeichen.");
+        QTest::newRow("good list") << QByteArray("Kopf\r\n1;2\r\n") << 0 << QString();
+    }
+    void importReportsReason() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(int, zeile);
+        QFETCH(QString, text);
+        BLZImportFehler fehler{99, QStringLiteral("vorher")};
+        QCOMPARE(BLZImportieren(m_banken, datei(inhalt), nullptr, &fehler), text.isEmpty());
+        QCOMPARE(fehler.zeile, zeile);
+        QCOMPARE(fehler.text, text);
+        QCOMPARE(fehler.meldung(), zeile ? QStringLiteral("Zeile %1: %2").arg(zeile).arg(text) : text);
+    }
+
+    void importReportsMissingFileAndDatabase() {
+        BLZImportFehler fehler;
+        const QString fehlt = m_tmp.filePath(QStringLiteral("gibt-es-nicht.csv"));
+        QVERIFY(!BLZImportieren(m_banken, fehlt, nullptr, &fehler));
+        QCOMPARE(fehler.zeile, 0);
+        QVERIFY2(fehler.text.startsWith(QStringLiteral("Die Datei %1 kann nicht geöffnet werden").arg(fehlt)),
+                 qPrintable(fehler.text));
+        m_banken.DatenbankSchliessen();
+        QVERIFY(!BLZImportieren(m_banken, datei("Kopf\r\n1;2\r\n"), nullptr, &fehler));
+        QCOMPARE(fehler.meldung(), QStringLiteral("Die Programmdatenbank ist nicht geöffnet."));
+    }
+
+    // A row the table refuses fails at its line, with the engine's number and text.
+    void importReportsStoreFailure() {
+        dao::sqlcipher::schemaAusfuehren(m_banken.db(), QStringLiteral("CREATE TRIGGER BLZ_pruefen BEFORE INSERT ON BLZ "
+                                                                  "WHEN NEW.BLZ = '10000002' "
+                                                                  "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
+        zeileEinfuegen(zeile({QStringLiteral("alt")}));
+        QByteArray inhalt = "Kopf\r\n";
+        for (int i = 0; i < 5; ++i)
+            inhalt += "1000000" + QByteArray::number(i) + ";1\r\n";
+        BLZImportFehler fehler;
+        QVERIFY(!BLZImportieren(m_banken, datei(inhalt), nullptr, &fehler));
+        QCOMPARE(fehler.zeile, 4);
+        QVERIFY2(fehler.text.startsWith(QStringLiteral("Der Datensatz konnte nicht gespeichert werden (Fehler ")),
+                 qPrintable(fehler.text));
+        QCOMPARE(zeilen().size(), 1);
+    }
+
+    // What is looked at before a list may replace the table.
+    void listCheck_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<QString>("grund"); // empty: accepted
+        const QByteArray fest = QByteArray("37040044") + "1" + QByteArray(159, ' ') + "\r\n";
+        QTest::newRow("maker's list") << QByteArray("BLZ;Name\r\n37040044;Commerzbank\r\n") << QString();
+        QTest::newRow("line ends CR only") << QByteArray("BLZ;Name\r37040044;Commerzbank\r") << QString();
+        QTest::newRow("line ends LF only, no end at the last") << QByteArray("BLZ;Name\n37040044;Commerzbank")
+                                                                << QString();
+        QTest::newRow("quoted Bundesbank CSV")
+            << QByteArray("\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\"\r\n\"37040044\";\"1\";\"Commerzbank\"\r\n")
+            << QString();
+        QTest::newRow("Bundesbank fixed-width, one record") << fest << QString();
+        QTest::newRow("first bank code after many other rows")
+            << QByteArray("Kopf\r\n") + QByteArray("Hinweis;Text\r\n").repeated(5000) + "37040044;Bank\r\n"
+            << QString();
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Die Datei ist leer.");
+        QTest::newRow("HTML error page") << QByteArray("<!DOCTYPE html>\r\n<html><body>404</body></html>")
+                                         << QStringLiteral("sondern eine Webseite");
+        QTest::newRow("HTML after byte order mark and blanks") << QByteArray("\xEF\xBB\xBF  <html>\n</html>")
+                                                               << QStringLiteral("sondern eine Webseite");
+        QTest::newRow("header only") << QByteArray("BLZ;Name\r\n") << QStringLiteral("keine einzige Bankleitzahl");
+        QTest::newRow("codes not of eight digits") << QByteArray("BLZ;Name\r\n3704004;A\r\n370400440;B\r\nabcdefgh;C\r\n")
+                                                  << QStringLiteral("keine einzige Bankleitzahl");
+        QTest::newRow("a bank code only in the header") << QByteArray("37040044;Name\r\n\r\n")
+                                                        << QStringLiteral("keine einzige Bankleitzahl");
+    }
+    void listCheck() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(QString, grund);
+        const QString ergebnis = BLZListePruefen(datei(inhalt));
+        if (grund.isEmpty())
+            QCOMPARE(ergebnis, QString());
+        else
+            QVERIFY2(ergebnis.contains(grund), qPrintable(ergebnis));
+        QVERIFY(BLZListePruefen(m_tmp.filePath(QStringLiteral("fehlt.csv"))).contains(QStringLiteral("kann nicht gelesen werden")));
     }
 
     void bundesbankCsv() {

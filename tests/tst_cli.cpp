@@ -1,6 +1,12 @@
 // kontoflux-cli as a user calls it: the built tool with the built program database.
+#include "bankdata/moddatensystem.h"
+#include "bankdata/modexport.h"
+#include "blzserver.h"
 #include "platform/dao/sqlite_backend.h"
+#include "platform/settings/einstellungen.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,9 +18,12 @@ struct Aufruf {
     QString aus, fehler;
 };
 
-Aufruf starten(const QStringList& argumente, const QByteArray& eingabe = QByteArray()) {
+Aufruf starten(const QStringList& argumente, const QByteArray& eingabe = QByteArray(),
+              const QString& programm = QStringLiteral(KONTOFLUX_APP_DIR "/kontoflux-cli"),
+              const QProcessEnvironment& umgebung = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
-    p.start(QStringLiteral(KONTOFLUX_APP_DIR "/kontoflux-cli"), argumente);
+    p.setProcessEnvironment(umgebung);
+    p.start(programm, argumente);
     p.waitForStarted();
     if (!eingabe.isEmpty())
         p.write(eingabe);
@@ -22,6 +31,59 @@ Aufruf starten(const QStringList& argumente, const QByteArray& eingabe = QByteAr
     p.waitForFinished(60000);
     return Aufruf{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
+const QByteArray GuteListe = "BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n"
+                             "10000000;1;Bundesbank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
+                             "37040044;1;Commerzbank;50447;K\xf6ln;Commerzbank K\xf6ln;24370;COBADEFFXXX\r\n";
+
+void schreiben(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size())
+        qFatal("cannot write fixture %s", qPrintable(pfad));
+}
+
+// A program folder of its own: a copy of the tool beside a program database
+// with two old rows, and a settings folder of its own. The built program's
+// database stays untouched.
+struct Programmordner {
+    QTemporaryDir tmp;
+    QString ordner() const { return tmp.filePath(QStringLiteral("programm")); }
+    QString programm() const { return ordner() + QStringLiteral("/kontoflux-cli"); }
+    QString blzDatei() const { return ordner() + QStringLiteral("/BLZ.csv"); }
+    QString einstellungsdatei() const { return tmp.filePath(QStringLiteral("config/Kontoflux/einstellungen.ini")); }
+
+    bool anlegen() {
+        if (!QDir().mkpath(ordner() + QStringLiteral("/DB")) ||
+            !QFile::copy(QStringLiteral(KONTOFLUX_APP_DIR "/kontoflux-cli"), programm()))
+            return false;
+        ProgrammDatenbankAnlegen(ProgrammDatenbankPfad(ordner()), StandardDatenbankPasswort());
+        const QString alt = tmp.filePath(QStringLiteral("alt.csv"));
+        schreiben(alt, "BLZ;Merkmal;Bezeichnung\r\n11111111;1;Alte Bank\r\n22222222;1;Andere alte Bank\r\n");
+        Programmdatenbank db;
+        return db.DatenbankOeffnen(ProgrammDatenbankPfad(ordner()), StandardDatenbankPasswort()) &&
+               BLZImportieren(db, alt, nullptr);
+    }
+    void setze(const einstellung::Schluessel& s, const QString& wert) {
+        EinstellungsSpeicher(einstellungsdatei()).schreiben(s, wert);
+    }
+    QString lesen(const einstellung::Schluessel& s) { return EinstellungsSpeicher(einstellungsdatei()).lesen(s); }
+    Aufruf starten(const QStringList& argumente) {
+        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+        umgebung.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
+        return ::starten(argumente, QByteArray(), programm(), umgebung);
+    }
+    // The bank codes of the table, in order.
+    QStringList codes() {
+        Programmdatenbank db;
+        QStringList alle;
+        if (!db.DatenbankOeffnen(ProgrammDatenbankPfad(ordner()), StandardDatenbankPasswort()))
+            return {QStringLiteral("<nicht geöffnet>")};
+        auto rs = db.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            alle << rs->Value(0).toString();
+        return alle;
+    }
+};
+const QStringList AlteCodes{QStringLiteral("11111111"), QStringLiteral("22222222")};
 } // namespace
 
 class TstCli : public QObject {
@@ -204,6 +266,80 @@ private Q_SLOTS:
                  qPrintable(k.fehler));
         if (art == QLatin1String("gesperrt"))
             QVERIFY2(k.fehler.contains(QStringLiteral("von einem anderen Programm verwendet")), qPrintable(k.fehler));
+    }
+
+    void bankDataImport_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("maker's list") << GuteListe << 0
+                                      << QStringList{QStringLiteral("10000000"), QStringLiteral("37040044")}
+                                      << QStringLiteral("Bankleitzahlen erfolgreich installiert!\n2 Banken in der Tabelle\n");
+        QTest::newRow("web page refused") << QByteArray("<html><body>Fehler</body></html>") << 1 << AlteCodes
+                                          << QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n"
+                                                            "Die Datei ist keine Bankleitzahlenliste, sondern eine Webseite.\n");
+        QTest::newRow("row the table refuses") << QByteArray("BLZ\r\n10000000;1;a;b;c;d;e;f;g;h;i;j;k;l;m;n\r\n") << 1
+                                               << AlteCodes << QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n");
+    }
+    void bankDataImport() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(int, rc);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, meldung);
+        Programmordner p;
+        QVERIFY(p.anlegen());
+        const QString datei = p.tmp.filePath(QStringLiteral("liste.csv"));
+        schreiben(datei, inhalt);
+        const Aufruf a = p.starten({QStringLiteral("bankdaten-import"), datei});
+        QCOMPARE(a.rc, rc);
+        QVERIFY2((rc == 0 ? a.aus : a.fehler).startsWith(meldung), qPrintable(a.aus + a.fehler));
+        QCOMPARE(p.codes(), codes);
+        QVERIFY(QFile::exists(datei)); // the user's file stays
+        QCOMPARE(p.lesen(einstellung::LastUpdate).isEmpty(), rc != 0);
+        QCOMPARE(p.starten({QStringLiteral("bankdaten-import")}).rc, 2);
+    }
+
+    void bankDataUpdate_data() {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<int>("rc");
+        QTest::addColumn<QString>("grund");
+        QTest::newRow("list installed") << QStringLiteral("datei/gut.csv") << 0 << QString();
+        QTest::newRow("HTTP 404") << QStringLiteral("status/404") << 2 << QStringLiteral("Status 404");
+        QTest::newRow("HTML page") << QStringLiteral("html") << 1 << QStringLiteral("Webseite");
+        QTest::newRow("truncated transfer") << QStringLiteral("abgeschnitten/lang.csv") << 2
+                                            << QStringLiteral("unvollständig");
+        QTest::newRow("server never answers") << QStringLiteral("stumm") << 2
+                                              << QStringLiteral("1 Sekunden lang nichts gesendet");
+    }
+    void bankDataUpdate() {
+        QFETCH(QString, weg);
+        QFETCH(int, rc);
+        QFETCH(QString, grund);
+        QTemporaryDir dateien;
+        schreiben(dateien.filePath(QStringLiteral("gut.csv")), GuteListe);
+        QByteArray lang = GuteListe;
+        for (int i = 0; i < 300; ++i)
+            lang += QByteArray::number(50000000 + i) + ";1;Bank\r\n";
+        schreiben(dateien.filePath(QStringLiteral("lang.csv")), lang);
+        BlzServer server;
+        QVERIFY(server.starten(dateien.path()));
+        Programmordner p;
+        QVERIFY(p.anlegen());
+        p.setze(einstellung::UpdateAdresse, server.adresse(weg));
+        p.setze(einstellung::UpdateZeitlimit, QStringLiteral("1"));
+        const Aufruf a = p.starten({QStringLiteral("bankdaten-update")});
+        QVERIFY2(a.rc == rc, qPrintable(a.aus + a.fehler));
+        if (rc == 0) {
+            QCOMPARE(p.codes(), (QStringList{QStringLiteral("10000000"), QStringLiteral("37040044")}));
+            QVERIFY(!QFile::exists(p.blzDatei()));
+            QCOMPARE(p.lesen(einstellung::LastUpdate), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+        } else {
+            QVERIFY(a.fehler.contains(QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n")));
+            QVERIFY2(a.fehler.contains(grund), qPrintable(a.fehler));
+            QCOMPARE(p.codes(), AlteCodes);
+            QVERIFY(p.lesen(einstellung::LastUpdate).isEmpty());
+        }
     }
 
     void convertMissingTable() {

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 // Independent check: an IBAN is valid when its rearranged digit text mod 97 is 1.
 int ibanRest(const QString& iban) {
@@ -131,6 +133,20 @@ private Q_SLOTS:
             QCOMPARE(DezimalRest(wert, 97), qint64(rest));
         }
         QCOMPARE(DezimalRest(__int128(10000000001131400LL), 97), qint64(54));
+    }
+
+    // The ends of the 128-bit range: the remainder is right and nothing on
+    // the way overflows (the sanitizer run reports an overflow as a failure).
+    void remainderAtTheEndsOfTheRange() {
+        const __int128 groesster = ~(static_cast<unsigned __int128>(1) << 127);
+        const __int128 kleinster = -groesster - 1;
+        QCOMPARE(DezimalRest(groesster, 97), qint64(groesster % 97));
+        QCOMPARE(DezimalRest(groesster, 2), qint64(1)); // a tie: the quotient rounds up to the even one
+        QCOMPARE(DezimalRest(kleinster, 97), qint64(kleinster % 97 + 97));
+        QCOMPARE(DezimalRest(kleinster, -1), qint64(0));
+        QCOMPARE(DezimalRest(kleinster, 1), qint64(0));
+        QCOMPARE(DezimalRest(kleinster, std::numeric_limits<qint64>::max()),
+                 qint64(kleinster % std::numeric_limits<qint64>::max() + std::numeric_limits<qint64>::max()));
     }
 };
 

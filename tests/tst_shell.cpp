@@ -392,6 +392,7 @@ private Q_SLOTS:
         ausfuehren(mdi, Befehl::AccountsKonvertieren);
         QCOMPARE(gebaut, 2);
         // A command without a window yet does nothing.
+        mdi->fensterRegistrieren(Befehl::Update, {});
         ausfuehren(mdi, Befehl::Update);
         QVERIFY(!mdi->offenesFenster(Befehl::Update));
         QVERIFY(meldungen().isEmpty());

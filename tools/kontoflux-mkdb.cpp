@@ -26,10 +26,12 @@ int main(int argc, char** argv) {
             Programmdatenbank db;
             if (!db.DatenbankOeffnen(neu, StandardDatenbankPasswort()))
                 throw Fehler(3343, QStringLiteral("Die neue Programmdatenbank lässt sich nicht öffnen."));
-            const bool ok = BLZImportieren(db, args.at(2), nullptr);
+            BLZImportFehler grund;
+            const bool ok = BLZImportieren(db, args.at(2), nullptr, &grund);
             db.DatenbankSchliessen();
             if (!ok) {
-                err << "Die Bankleitzahlendatei " << args.at(2) << " konnte nicht eingelesen werden.\n";
+                err << "Die Bankleitzahlendatei " << args.at(2) << " konnte nicht eingelesen werden. "
+                    << grund.meldung() << "\n";
                 QFile::remove(neu);
                 return 1;
             }

@@ -4,6 +4,7 @@
 #include "platform/dao/dao.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QVector>
 
 namespace {
@@ -28,22 +29,24 @@ char16_t latin9(unsigned char c) {
     }
 }
 
-// Reads a file line by line in large blocks. A line ends at CR, CR LF or LF;
-// the end of the file ends the last line, and a line end right before the
-// end of the file starts no further, empty line.
+// Reads a device line by line in large blocks. A line ends at CR, CR LF or
+// LF; the end of the input ends the last line, and a line end right before
+// the end starts no further, empty line.
 class ZeilenLeser {
 public:
-    explicit ZeilenLeser(QFile& datei) : m_datei(datei) {}
+    explicit ZeilenLeser(QIODevice& geraet) : m_geraet(geraet) {}
 
     bool naechste(QByteArray& zeile) {
         zeile.clear();
         for (;;) {
             if (m_pos >= m_puffer.size()) {
-                m_puffer = m_datei.read(1 << 16);
+                m_puffer = m_geraet.read(1 << 16);
                 m_pos = 0;
                 if (m_puffer.isEmpty()) {
-                    if (m_datei.error() != QFileDevice::NoError)
-                        throw Fehler(3000, m_datei.errorString());
+                    const auto* datei = qobject_cast<const QFileDevice*>(&m_geraet);
+                    if (datei && datei->error() != QFileDevice::NoError)
+                        throw Fehler(3000, QStringLiteral("Die Datei konnte nicht gelesen werden: %1")
+                                               .arg(datei->errorString()));
                     if (m_offen) {
                         m_offen = false;
                         return true;
@@ -75,7 +78,7 @@ public:
     }
 
 private:
-    QFile& m_datei;
+    QIODevice& m_geraet;
     QByteArray m_puffer;
     qsizetype m_pos = 0;
     bool m_nachCr = false;
@@ -89,7 +92,9 @@ const int FesteBreiten[] = {8, 1, 58, 5, 35, 27, 5, 11, 2, 6, 1, 1, 8, 6};
 
 QVector<QVariant> feldFest(const QByteArray& zeile) {
     if (zeile.size() < 168)
-        throw Fehler(3000, QStringLiteral("Zeile hat nicht das feste Format der Bankleitzahlendatei."));
+        throw Fehler(3000, QStringLiteral("Die Zeile hat nicht das feste Format der Bankleitzahlendatei "
+                                          "(168 oder 174 Zeichen), sondern %1 Zeichen.")
+                               .arg(zeile.size()));
     QVector<QVariant> felder;
     qsizetype pos = 0;
     for (int breite : FesteBreiten) {
@@ -184,43 +189,94 @@ ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray
     return ListenFormat::Hersteller;
 }
 
-bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& pfad, Fortschritt* fortschritt) {
-    int maximum = 19350;
-    if (fortschritt)
-        fortschritt->setBereich(1, maximum);
+QString BLZImportFehler::meldung() const {
+    return zeile > 0 ? QStringLiteral("Zeile %1: %2").arg(zeile).arg(text) : text;
+}
+
+QVector<QVariant> BLZZeileZerlegen(ListenFormat format, const QByteArray& zeile) {
+    switch (format) {
+    case ListenFormat::BundesbankFest: return feldFest(zeile);
+    case ListenFormat::BundesbankCsv: return felderCsv(zeile);
+    case ListenFormat::Hersteller: break;
+    }
+    return felderHersteller(zeile);
+}
+
+bool BLZListeLesen(QIODevice& quelle, const std::function<void(int, const QVector<QVariant>&)>& datensatz,
+                   BLZImportFehler& fehler) {
     int zeilenNr = 1;
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly))
-        return false;
     try {
-        ZeilenLeser leser(datei);
+        ZeilenLeser leser(quelle);
         QByteArray zeile;
-        if (!leser.naechste(zeile))
-            return false; // empty file: the table stays as it is
+        if (!leser.naechste(zeile)) {
+            fehler = {0, QStringLiteral("Die Datei ist leer.")};
+            return false;
+        }
         // The second line is read ahead: it tells a Bundesbank CSV from a list of the same header.
         const QByteArray kopf = zeile;
         QByteArray vorgelesen;
         const bool hatZweite = leser.naechste(vorgelesen);
         const ListenFormat format = ListenFormatErkennen(kopf, vorgelesen);
-        if (!programmdatenbank.offen())
-            return false;
-        dao::Database& db = programmdatenbank.db();
 
-        // Emptying and every row are one transaction: a list that fails part
-        // way leaves the table exactly as it was.
-        dao::Transaktion transaktion(db);
+        if (format == ListenFormat::BundesbankFest)
+            datensatz(zeilenNr, feldFest(kopf)); // no header: the first line is a record
+        bool ersteDaten = hatZweite;
+        while (ersteDaten || leser.naechste(zeile)) {
+            if (ersteDaten) {
+                zeile = vorgelesen;
+                ersteDaten = false;
+            }
+            ++zeilenNr;
+            // The maker's list stores an empty line as an empty record; the Bundesbank's formats pass over it.
+            if (zeile.isEmpty() && format != ListenFormat::Hersteller)
+                continue;
+            datensatz(zeilenNr, BLZZeileZerlegen(format, zeile));
+        }
+        return true;
+    } catch (const Fehler& f) {
+        fehler = {zeilenNr, f.Description()};
+        return false;
+    }
+}
+
+namespace {
+
+// The progress range before the list's length is known: about the number of lines of a bank code list.
+constexpr int FortschrittMaximum = 19350;
+
+// Everything the import does with the program database: emptying BLZ and
+// storing the rows of the list, in one transaction that a failure part way
+// rolls back.
+bool inBlzSchreiben(dao::Database* db, QIODevice& liste, Fortschritt* fortschritt, BLZImportFehler& fehler) {
+    int maximum = FortschrittMaximum;
+    if (!db) {
+        fehler = {0, QStringLiteral("Die Programmdatenbank ist nicht geöffnet.")};
+        return false;
+    }
+    const qsizetype spalten = BlzSpalten().size();
+    try {
+        dao::Transaktion transaktion(*db);
         {
-            auto leeren = db.QueryDefs(QStringLiteral("qryBLZDeleteForUpdate"));
+            auto leeren = db->QueryDefs(QStringLiteral("qryBLZDeleteForUpdate"));
             leeren->Execute(dao::dbFailOnError);
             leeren->Close();
         }
-        auto rs = db.OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
-
-        auto speichern = [&](const QVector<QVariant>& felder) {
-            rs->AddNew();
-            for (int i = 0; i < felder.size(); ++i)
-                rs->SetValue(i, felder[i]);
-            rs->Update();
+        auto rs = db->OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenDynaset);
+        const auto speichern = [&](int zeilenNr, const QVector<QVariant>& felder) {
+            if (felder.size() > spalten)
+                throw Fehler(3000, QStringLiteral("Die Zeile hat %1 Felder, die Tabelle BLZ nur %2 Spalten.")
+                                       .arg(felder.size())
+                                       .arg(spalten));
+            try {
+                rs->AddNew();
+                for (int i = 0; i < felder.size(); ++i)
+                    rs->SetValue(i, felder[i]);
+                rs->Update();
+            } catch (const Fehler& f) {
+                throw Fehler(f.Number(), QStringLiteral("Der Datensatz konnte nicht gespeichert werden (Fehler %1: %2).")
+                                             .arg(f.Number())
+                                             .arg(f.Description()));
+            }
             if (fortschritt) {
                 if (zeilenNr > maximum) {
                     maximum = zeilenNr;
@@ -229,34 +285,39 @@ bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& p
                 fortschritt->setWert(zeilenNr);
             }
         };
-
-        if (format == ListenFormat::BundesbankFest)
-            speichern(feldFest(kopf)); // no header: the first line is a record
-        bool ersteDaten = hatZweite;
-        while (ersteDaten || leser.naechste(zeile)) {
-            if (ersteDaten) {
-                zeile = vorgelesen;
-                ersteDaten = false;
-            }
-            ++zeilenNr;
-            switch (format) {
-            case ListenFormat::Hersteller: speichern(felderHersteller(zeile)); break;
-            case ListenFormat::BundesbankFest:
-                if (!zeile.isEmpty())
-                    speichern(feldFest(zeile));
-                break;
-            case ListenFormat::BundesbankCsv:
-                if (!zeile.isEmpty())
-                    speichern(felderCsv(zeile));
-                break;
-            }
-        }
+        if (!BLZListeLesen(liste, speichern, fehler))
+            return false;
         rs->Close();
         transaktion.commit();
         return true;
-    } catch (const Fehler&) {
-        return false;
-    } catch (const std::exception&) {
+    } catch (const Fehler& f) {
+        fehler = {0, QStringLiteral("Die Bankleitzahlen konnten nicht gespeichert werden (Fehler %1: %2).")
+                         .arg(f.Number())
+                         .arg(f.Description())};
         return false;
     }
+}
+
+} // namespace
+
+bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& pfad, Fortschritt* fortschritt,
+                    BLZImportFehler* fehler) {
+    if (fortschritt)
+        fortschritt->setBereich(1, FortschrittMaximum);
+    BLZImportFehler grund;
+    bool ok = false;
+    try {
+        QFile datei(pfad);
+        if (!datei.open(QIODevice::ReadOnly)) {
+            grund = {0, QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(pfad, datei.errorString())};
+        } else {
+            ok = inBlzSchreiben(programmdatenbank.offen() ? &programmdatenbank.db() : nullptr, datei, fortschritt, grund);
+        }
+    } catch (const std::exception& e) {
+        grund = {0, QStringLiteral("Unerwarteter Fehler: %1").arg(QString::fromLocal8Bit(e.what()))};
+        ok = false;
+    }
+    if (fehler)
+        *fehler = ok ? BLZImportFehler{} : grund;
+    return ok;
 }

@@ -2,6 +2,12 @@
 // Import of a bank code list into the table BLZ of the program database.
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+class QIODevice;
 
 class Programmdatenbank;
 
@@ -22,10 +28,34 @@ enum class ListenFormat {
 // Tells the format from the first two lines of a list (the second may be empty).
 ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray& zweiteZeile = QByteArray());
 
+// Why an import failed: the line of the list (1 = the first line; 0 when no
+// line is concerned, as for a file that cannot be opened) and what was wrong.
+struct BLZImportFehler {
+    int zeile = 0;
+    QString text;
+    // "Zeile N: text", or the text alone when no line is concerned.
+    QString meldung() const;
+};
+
+// The fields of one line of a list in the column order of BLZ (an invalid
+// QVariant is Null). Raises Fehler 3000 when the line does not fit the
+// format (a fixed-width line shorter than a record).
+QVector<QVariant> BLZZeileZerlegen(ListenFormat format, const QByteArray& zeile);
+
+// Reads a whole list: tells its format from the first lines, splits it into
+// lines (CR, CR LF or LF) and hands each record with its line number to
+// `datensatz`. A header line is passed over, and so are empty lines of the
+// Bundesbank's formats (an empty line of the maker's list is an empty record).
+// False, with `fehler` filled, when the list is empty, cannot be read, a
+// line does not fit its format, or `datensatz` raised a Fehler for it.
+bool BLZListeLesen(QIODevice& quelle, const std::function<void(int zeile, const QVector<QVariant>& felder)>& datensatz,
+                   BLZImportFehler& fehler);
+
 // Replaces the contents of BLZ with the rows of the list at `pfad`. True when
 // every line was stored; false on any failure, and then BLZ is exactly as it
-// was before. Shows no message of its own.
-bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& pfad, Fortschritt* fortschritt);
+// was before, and `fehler` (when given) says why. Shows no message of its own.
+bool BLZImportieren(const Programmdatenbank& programmdatenbank, const QString& pfad, Fortschritt* fortschritt,
+                    BLZImportFehler* fehler = nullptr);
 
 // 8-bit text as the lists use it.
 QString Windows1252ZuText(const QByteArray& bytes);

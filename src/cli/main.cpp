@@ -1,17 +1,25 @@
 // kontoflux-cli: the program's work without windows, over the same engine.
 #include "app/anwendungskontext.h"
 #include "bankdata/banksuche.h"
+#include "bankdata/blzliste.h"
+#include "bankdata/modexport.h"
 #include "bankdata/moddatensystem.h"
+#include "conversion/ibanzeilen.h"
 #include "conversion/konvertierung.h"
 #include "conversion/modiban.h"
 #include "conversion/quelle.h"
 #include "platform/dao/odbcquellen.h"
 #include "platform/fehler.h"
+#include "platform/inet/qtherunterlader.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/anwendungsordner.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QHash>
 
 #include <cstdio>
@@ -37,6 +45,10 @@ const char* const Hilfe =
     "  felder                  listet die Felder einer Tabelle\n"
     "  konvertieren            konvertiert eine Tabelle: je Datensatz eine Zeile\n"
     "                          \"BLZ;Konto;Bankname;BIC;IBAN\", danach der Bericht\n"
+    "  bankdaten-import DATEI  installiert eine Bankleitzahlendatei: die Liste des Herstellers\n"
+    "                          oder die Bankleitzahlendatei der Bundesbank (fest oder CSV)\n"
+    "  bankdaten-update        lädt die Bankleitzahlenliste von der Adresse der Einstellung\n"
+    "                          \"UpdateAdresse\" herunter und installiert sie\n"
     "\n"
     "Optionen für tabellen, felder und konvertieren:\n"
     "  --art datei|odbc|connect  Art der Datenquelle (Vorgabe: datei)\n"
@@ -56,7 +68,10 @@ const char* const Hilfe =
     "                            gefragt, sonst abgebrochen\n"
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Datensätze konnten nicht verarbeitet werden,\n"
-    "2 Verbindungsfehler, Abbruch oder falscher Aufruf.\n";
+    "2 Verbindungsfehler, Abbruch oder falscher Aufruf.\n"
+    "Für bankdaten-import und bankdaten-update: 0 installiert, 1 Liste abgelehnt (die\n"
+    "Bankleitzahlen bleiben unverändert), 2 falscher Aufruf, Programmdatenbank nicht\n"
+    "geöffnet oder Download fehlgeschlagen.\n";
 
 void schreiben(std::FILE* ziel, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -158,23 +173,7 @@ int ibanBefehl(const QStringList& frei) {
         fehlerAus(QStringLiteral("Aufruf: kontoflux-cli iban BLZ KONTO  oder  kontoflux-cli iban < datei\n"));
         return 2;
     }
-    int rc = 0;
-    std::string zeile;
-    while (std::getline(std::cin, zeile)) {
-        if (!zeile.empty() && zeile.back() == '\r')
-            zeile.pop_back();
-        const QString text = QString::fromUtf8(zeile.data(), qsizetype(zeile.size()));
-        const qsizetype trenner = text.indexOf(QLatin1Char(';'));
-        try {
-            if (trenner < 0)
-                throw Fehler(fehler::UngueltigesArgument, QString());
-            aus(IbanErzeugen(text.left(trenner), text.mid(trenner + 1), 8, 10) + QLatin1Char('\n'));
-        } catch (const Fehler& f) {
-            aus(QStringLiteral("Fehler %1\n").arg(f.Number()));
-            rc = 1;
-        }
-    }
-    return rc;
+    return IbanZeilenUmsetzen(std::cin, [](const QString& antwort) { aus(antwort + QLatin1Char('\n')); }) ? 0 : 1;
 }
 
 // Opens the program database; a failure is told on standard error.
@@ -387,6 +386,97 @@ private:
     QHash<const char16_t*, std::pair<QString, QByteArray>> m_kodiert;
 };
 
+// Progress of the import on a terminal: the lines read, a few times a second at most.
+class TerminalFortschritt : public Fortschritt {
+public:
+    TerminalFortschritt() : m_zeigen(isatty(STDERR_FILENO)) {}
+    void setBereich(int, int) override {}
+    void setWert(int wert) override {
+        if (m_zeigen && wert % 1000 == 0) {
+            fehlerAus(QStringLiteral("\r%1 Datensätze …").arg(wert));
+            m_sichtbar = true;
+        }
+    }
+    void ende() {
+        if (m_sichtbar)
+            fehlerAus(QStringLiteral("\r\x1b[K"));
+        m_sichtbar = false;
+    }
+
+private:
+    bool m_zeigen;
+    bool m_sichtbar = false;
+};
+
+// Installs the list at `pfad` into the open program database; the downloaded
+// file is removed on success, a file of the user's stays.
+int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heruntergeladen) {
+    TerminalFortschritt fortschritt;
+    const InstallErgebnis e = BLZListeInstallieren(kontext.programmdatenbank(), pfad, &fortschritt);
+    fortschritt.ende();
+    if (!e.ok) {
+        fehlerAus(BLZFehlerMeldung + QLatin1Char('\n') + e.grund + QLatin1Char('\n'));
+        kontext.DatenbankSchliessen();
+        return 1;
+    }
+    aus(BLZErfolgMeldung + QLatin1Char('\n'));
+    aus(QStringLiteral("%1 Banken in der Tabelle\n").arg(BankleitzahlenAnzahl(kontext.programmdatenbank())));
+    if (heruntergeladen)
+        QFile::remove(pfad);
+    kontext.einstellungen().schreiben(einstellung::LastUpdate,
+                                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    kontext.DatenbankSchliessen();
+    return 0;
+}
+
+int bankdatenImportBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
+    if (frei.size() != 1) {
+        fehlerAus(QStringLiteral("Aufruf: kontoflux-cli bankdaten-import DATEI\n"));
+        return 2;
+    }
+    if (!DatenbankOeffnen(kontext))
+        return 2;
+    return listeInstallieren(kontext, frei[0], false);
+}
+
+int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
+    if (!frei.isEmpty()) {
+        fehlerAus(QStringLiteral("Aufruf: kontoflux-cli bankdaten-update\n"));
+        return 2;
+    }
+    if (!DatenbankOeffnen(kontext))
+        return 2;
+    const QUrl adresse = BLZUpdateAdresse(kontext.einstellungen());
+    const QString pfad = kontext.listendatei();
+    const bool zeigen = isatty(STDERR_FILENO);
+    bool sichtbar = false;
+    QtHerunterlader herunterlader;
+    QEventLoop schleife;
+    Herunterlader::Ergebnis ergebnis;
+    fehlerAus(QStringLiteral("Lade %1 …\n").arg(adresse.toDisplayString()));
+    herunterlader.herunterladen(
+        adresse, pfad, kontext.einstellungen().lesenZahl(einstellung::UpdateZeitlimit),
+        [zeigen, &sichtbar](qint64 empfangen, qint64) {
+            if (zeigen) {
+                fehlerAus(QStringLiteral("\r%1 KB empfangen").arg(empfangen / 1024));
+                sichtbar = true;
+            }
+        },
+        [&](const Herunterlader::Ergebnis& e) {
+            ergebnis = e;
+            schleife.quit();
+        });
+    schleife.exec();
+    if (sichtbar)
+        fehlerAus(QStringLiteral("\r\x1b[K"));
+    if (!ergebnis.ok()) {
+        fehlerAus(BLZFehlerMeldung + QLatin1Char('\n') + ergebnis.beschreibung + QLatin1Char('\n'));
+        kontext.DatenbankSchliessen();
+        return 2;
+    }
+    return listeInstallieren(kontext, pfad, true);
+}
+
 int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
     KonvertierungsAuftrag auftrag;
     QString fehler;
@@ -433,8 +523,9 @@ int main(int argc, char** argv) {
     TerminalMeldungen meldungen;
     AnwendungsKontext::Dienste dienste;
     dienste.meldungen = &meldungen;
-    AnwendungsKontext kontext(Anwendungsordner(), EinstellungsSpeicher::standardPfad(), QString(), QString(),
-                              dienste);
+    // The same files as the window: the per-user database when installed.
+    AnwendungsKontext kontext(AnwendungsKontext::Ablage::ermitteln(Anwendungsordner()),
+                              EinstellungsSpeicher::standardPfad(), QString(), QString(), dienste);
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h") ||
         args.at(1) == QLatin1String("hilfe")) {
@@ -462,6 +553,10 @@ int main(int argc, char** argv) {
         return listenBefehl(o, true);
     if (befehl == QLatin1String("konvertieren"))
         return konvertierenBefehl(kontext, o);
+    if (befehl == QLatin1String("bankdaten-import"))
+        return bankdatenImportBefehl(kontext, o.frei);
+    if (befehl == QLatin1String("bankdaten-update"))
+        return bankdatenUpdateBefehl(kontext, o.frei);
     fehlerAus(QStringLiteral("Unbekannter Befehl: %1 (siehe kontoflux-cli --help)\n").arg(befehl));
     return 2;
 }

@@ -37,6 +37,8 @@ public:
     bool frage(const QString& text, int style) override { return m_ui.frage(text, style); }
     void meldung(const QString& text, int style) override { m_ui.meldung(text, style); }
     void fehlerAufgetreten(const Fehler& f) override { m_ui.fehlerAufgetreten(f); }
+    void gesamt(long n) override { m_ui.gesamt(n); }
+    bool abbruchGewuenscht() override { return m_ui.abbruchGewuenscht(); }
 
     size_t stand() const { return m_log.size(); }
     // Hands on what was held back, up to `bis`.
@@ -117,6 +119,13 @@ public:
         m_stapel.emplace(*m_db, m_a.stapelGroesse);
         // A server that takes queued saves gets them in one send per batch part.
         m_aufschub.an = m_rs->KannVormerken();
+        long gesamt = -1;
+        try {
+            gesamt = m_rs->Gesamtzahl();
+        } catch (const Fehler&) {
+            // only the progress display goes without it
+        }
+        m_ui.gesamt(gesamt);
 
         for (;;) {
             m_datensatzFehler = false;
@@ -178,6 +187,12 @@ public:
             m_ui.fortschritt(datensatznummer - 1);
             if (m_vorgemerkt.empty())
                 m_aufschub.alleAbspielen();
+            if (m_ui.abbruchGewuenscht()) {
+                // The records visited so far are saved: the queue is sent first.
+                if (senden())
+                    m_aufschub.alleAbspielen();
+                return abbrechen(ergebnis, datensatznummer);
+            }
         }
 
         if (!senden())

@@ -61,6 +61,11 @@ public:
     virtual void fehlerAufgetreten(const Fehler&) {}
     // Called after every record with the number of records visited.
     virtual void fortschritt(long) {}
+    // Once the table is open: the number of its records, -1 when unknown.
+    virtual void gesamt(long) {}
+    // Asked after every record: true ends the run as a Yes to an abort
+    // question does; records saved so far stay saved.
+    virtual bool abbruchGewuenscht() { return false; }
 };
 
 // How a run ended.

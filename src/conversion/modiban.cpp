@@ -12,6 +12,10 @@ constexpr unsigned __int128 DezimalMaximum = (static_cast<unsigned __int128>(1) 
 qint64 DezimalRest(__int128 wert, qint64 divisor) {
     if (divisor == 0)
         return -1;
+    // Anything divided by 1 or -1 leaves nothing; dividing the smallest value
+    // by -1 would not fit the type.
+    if (divisor == 1 || divisor == -1)
+        return 0;
     // Rounding the quotient (to the nearest integer, a tie to the even one)
     // moves the remainder by whole divisors only; brought into 0..divisor-1
     // it is the plain remainder, so no rounding is done.

@@ -17,11 +17,17 @@ public:
     int Number() const noexcept { return m_nummer; }
     const QString& Description() const noexcept { return m_beschreibung; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
+    // Set when a connection failed because the source wants a login it was
+    // not given (no password in the connect text, refused for that reason):
+    // a caller that can ask the user for one may try again with it.
+    bool AnmeldungFehlt() const noexcept { return m_anmeldungFehlt; }
+    void SetAnmeldungFehlt(bool an) noexcept { m_anmeldungFehlt = an; }
 
 private:
     int m_nummer;
     QString m_beschreibung;
     std::string m_utf8;
+    bool m_anmeldungFehlt = false;
 };
 
 namespace fehler {

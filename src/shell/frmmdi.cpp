@@ -1,6 +1,9 @@
 #include "frmmdi.h"
 
 #include "app/anwendungskontext.h"
+#include "contact/frmregistersenden.h"
+#include "conversion/fenster/frmaccount.h"
+#include "bankdata/fenster/frmupdate.h"
 #include "forms/frmabout.h"
 #include "forms/frmbackground.h"
 #include "platform/konstanten.h"
@@ -59,6 +62,13 @@ frmMDI::frmMDI(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instan
 
     // Dialog windows, each made on its first command.
     fensterRegistrieren(Befehl::Infoueber, [this] { return new frmAbout(m_kontext, m_klient); });
+    fensterRegistrieren(Befehl::NachrichtSenden, [this] {
+        auto* fenster = new frmRegisterSenden(m_kontext, m_klient);
+        fenster->Aufruf();
+        return fenster;
+    });
+    fensterRegistrieren(Befehl::AccountsKonvertieren, [this] { return new frmAccount(m_kontext, m_klient); });
+    fensterRegistrieren(Befehl::Update, [this] { return new frmUpdate(m_kontext, m_klient); });
 }
 
 frmMDI::~frmMDI() = default;
@@ -262,8 +272,14 @@ void frmMDI::BefehlAusfuehren(Befehl befehl) {
     case Befehl::Silber: ThemaSetzen(BefehlsDaten(befehl).id); break;
     case Befehl::AccountsKonvertieren:
     case Befehl::Update:
-    case Befehl::Infoueber:
-    case Befehl::NachrichtSenden: FensterZeigen(befehl); break;
+    case Befehl::Infoueber: FensterZeigen(befehl); break;
+    case Befehl::NachrichtSenden:
+        // The open message window is called again: placed anew, contact person refilled.
+        if (auto* nachricht = qobject_cast<frmRegisterSenden*>(offenesFenster(befehl)))
+            nachricht->Aufruf();
+        else
+            FensterZeigen(befehl);
+        break;
     }
 }
 

@@ -7,12 +7,15 @@
 #include "platform/os/einzelinstanz.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 void AnwendungEinrichten() {
     QCoreApplication::setApplicationName(QStringLiteral("Kontoflux"));
+    // Lets the desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(konst::AnwendungsId);
     // Qt's own texts (standard buttons, file dialogs, context menus) in German.
     auto* qtTexte = new QTranslator(QCoreApplication::instance());
     if (qtTexte->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -49,6 +49,9 @@ public:
     virtual long RecordCount() const = 0;
     virtual bool Eof() const = 0;
     virtual void MoveNext() = 0;
+    // Number of records of the table behind the recordset, counted by the
+    // database (for a progress display); -1 when the backend cannot tell.
+    virtual long Gesamtzahl() { return -1; }
 
     virtual int FieldCount() const = 0;
     virtual QString FieldName(int index) const = 0;

@@ -743,6 +743,17 @@ public:
         m_v->ruhepunkt();
     }
 
+    long Gesamtzahl() override {
+        pruefeOffen();
+        Anweisung a(m_v);
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_v->tabelle(m_info.schema, m_info.name));
+        a.pruefen(SQLExecDirectW(a.get(), w(sql), SQL_NTS));
+        const SQLRETURN rc = SQLFetch(a.get());
+        if (!SQL_SUCCEEDED(rc))
+            a.pruefen(rc);
+        return long(wertLesen(*m_v, a.get(), 1, Abruf::Ganzzahl).toLongLong());
+    }
+
 protected:
     bool geoeffnet() const override { return m_sel && m_v->verbunden; }
 
@@ -1048,6 +1059,18 @@ QString verbindungsText(QString connect, QString* passwort) {
     return behalten.join(QLatin1Char(';'));
 }
 
+// The server refused the login: SQLSTATE class 28, or a driver that reports
+// a missing or refused password under a general connection state (psqlODBC:
+// 08001 "fe_sendauth: no password supplied").
+bool anmeldungAbgelehnt(const Befund& b) {
+    if (b.sqlState.startsWith(QLatin1String("28")))
+        return true;
+    for (const char* wort : {"password", "authentication", "login failed", "access denied"})
+        if (b.text.contains(QLatin1String(wort), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // The schema in which unqualified names are found, where the server tells it.
 QString standardSchemaLesen(const VerbPtr& v) {
     const QString dbms = v->infoText(SQL_DBMS_NAME);
@@ -1082,7 +1105,9 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
         QString meldung = grundtext(nr::OdbcAufrufFehlgeschlagen);
         if (!b.text.isEmpty())
             meldung += QLatin1Char(' ') + b.text;
-        throw Fehler(nr::OdbcAufrufFehlgeschlagen, PasswortVerbergen(meldung, v->passwort));
+        Fehler f(nr::OdbcAufrufFehlgeschlagen, PasswortVerbergen(meldung, v->passwort));
+        f.SetAnmeldungFehlt(v->passwort.isEmpty() && anmeldungAbgelehnt(b));
+        throw f;
     };
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &v->env)))
         throw Fehler(nr::OdbcAufrufFehlgeschlagen,

@@ -2,6 +2,11 @@
 // The download client the bank code update uses: fetches one address into a
 // file, asynchronously, and reports the outcome as an error value on the
 // thread that started the transfer. Nothing is thrown.
+//
+// The body is streamed into a temporary file beside the target as it
+// arrives. Only a transfer that completed in full with a successful HTTP
+// status replaces the target; on every other way out (a failure, a time-out,
+// an abort) the temporary file is removed and an older target stays as it was.
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -9,19 +14,32 @@
 class Herunterlader {
 public:
     struct Ergebnis {
-        bool ok = false;
+        enum Art {
+            Erfolg,
+            Adresse,        // not an http or https address
+            Verbindung,     // no connection: host unknown, refused, network down, TLS failed
+            Zeitlimit,      // nothing received for the time allowed
+            HttpStatus,     // the server answered with a status outside 200..299
+            Unvollstaendig, // the body ended before its announced length
+            Datei,          // the target could not be written
+        };
+        Art art = Verbindung;
         int httpStatus = 0;   // 0 when no response arrived
+        qint64 bytes = 0;     // bytes of the body received
         QString beschreibung; // German text of what went wrong, empty on success
+        bool ok() const { return art == Erfolg; }
     };
     using Fortschritt = std::function<void(qint64 empfangen, qint64 gesamt)>; // gesamt -1 = unknown
     using Fertig = std::function<void(const Ergebnis&)>;
 
     virtual ~Herunterlader() = default;
-    // Starts the transfer of `adresse` into `zieldatei` and returns at once.
-    // `fertig` is called exactly once, unless the transfer is aborted.
-    virtual void herunterladen(const QUrl& adresse, const QString& zieldatei, int zeitlimitSekunden,
+    // Starts the transfer of `adresse` into `zieldatei` and returns at once;
+    // false (and nothing started) while another transfer runs. `fertig` is
+    // called exactly once, later, from the event loop, unless the transfer is
+    // aborted. The transfer gives up when nothing arrives for `zeitlimitSekunden`.
+    virtual bool herunterladen(const QUrl& adresse, const QString& zieldatei, int zeitlimitSekunden,
                                Fortschritt fortschritt, Fertig fertig) = 0;
-    // Aborts a running transfer; `fertig` is not called for it.
+    // Aborts a running transfer and removes what it wrote; `fertig` is not called for it.
     virtual void abbrechen() = 0;
     virtual bool laeuft() const = 0;
 };

@@ -6,3 +6,9 @@ int ScriptedMessageBox::show(const QString& text, int style, const QString& titl
         return m_antworten.takeFirst();
     return (style & 0x0F) == vb::YesNo ? vb::No : vb::OK;
 }
+
+int ScriptedMessageBox::showDetails(const QString& text, int style, const QString& title, const QString& details) {
+    const int antwort = show(text, style, title);
+    meldungen.last().details = details;
+    return antwort;
+}

@@ -5,6 +5,7 @@
 // command-line tool.
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 namespace vb {
 // Buttons
@@ -26,6 +27,13 @@ public:
     virtual ~MessageBoxService() = default;
     // style = buttons + icon, as the vb:: constants; returns vb::OK, vb::Yes or vb::No.
     virtual int show(const QString& text, int style, const QString& title) = 0;
+    // The same message with details the user may unfold, such as the number
+    // and description of the error behind it. Services without a place for
+    // details show the message alone.
+    virtual int showDetails(const QString& text, int style, const QString& title, const QString& details) {
+        Q_UNUSED(details);
+        return show(text, style, title);
+    }
 };
 
 // Answers every message without showing it: OK, or No for a question.
@@ -44,10 +52,12 @@ public:
         QString text;
         int style = 0;
         QString title;
+        QString details = {};
         int icon() const { return style & 0x70; }
         int buttons() const { return style & 0x0F; }
     };
     int show(const QString& text, int style, const QString& title) override;
+    int showDetails(const QString& text, int style, const QString& title, const QString& details) override;
     void setNextAnswer(int answer) { m_antworten.append(answer); }
     QList<Meldung> meldungen;
 

@@ -29,6 +29,11 @@ inline const Schluessel MainHeight{QStringLiteral("MainHeight"), Abschnitt, QStr
 inline const Schluessel Ribbon{QStringLiteral("Ribbon"), Abschnitt, QStringLiteral("3")};
 // Date (dd.mm.yyyy) of the last bank code update.
 inline const Schluessel LastUpdate{QStringLiteral("LastUpdate"), Abschnitt, QString()};
+// Whole address (http or https) the bank code list is downloaded from.
+inline const Schluessel UpdateAdresse{QStringLiteral("UpdateAdresse"), Abschnitt,
+                                      QStringLiteral("http://www.tarvo-software.de/wp-content/uploads/BLZ/BLZ.csv")};
+// Seconds the download may go without receiving anything before it is given up.
+inline const Schluessel UpdateZeitlimit{QStringLiteral("UpdateZeitlimit"), Abschnitt, QStringLiteral("30")};
 
 // Password of the program database. Its default is the password the shipped
 // database is built with; this is the one place it is written down. Never log or show it.
@@ -39,5 +44,18 @@ inline const Schluessel DatenbankPasswort{QStringLiteral("DatenbankPasswort"), A
 inline const Schluessel Webseite{QStringLiteral("Webseite"), Abschnitt, QStringLiteral("https://www.tarvo-software.de")};
 // The maker's contact address: recipient of the contact message.
 inline const Schluessel Empfaenger{QStringLiteral("Empfaenger"), Abschnitt, QString()};
+// The maker's SMTP server for the contact message: host name, port (empty:
+// 587, submission with STARTTLS; 465: TLS from the start) and the mail
+// account that logs in. No message can be sent while server or recipient is empty.
+inline const Schluessel SmtpServer{QStringLiteral("SmtpServer"), Abschnitt, QString()};
+inline const Schluessel SmtpPort{QStringLiteral("SmtpPort"), Abschnitt, QString()};
+inline const Schluessel SmtpBenutzer{QStringLiteral("SmtpBenutzer"), Abschnitt, QString()};
+// Password of that mail account. Never log or show it.
+inline const Schluessel SmtpPasswort{QStringLiteral("SmtpPasswort"), Abschnitt,
+                                     QStringLiteral("tbr904162kontaktdienst")};
+// "1" lets the password go to a server that offers no TLS; otherwise that
+// is allowed only for a server on this machine.
+inline const Schluessel SmtpOhneVerschluesselung{QStringLiteral("SmtpOhneVerschluesselung"), Abschnitt,
+                                                 QStringLiteral("0")};
 
 } // namespace einstellung

@@ -5,7 +5,16 @@
 #include <QPushButton>
 
 int QtMessageBox::show(const QString& text, int style, const QString& title) {
+    return showDetails(text, style, title, QString());
+}
+
+int QtMessageBox::showDetails(const QString& text, int style, const QString& title, const QString& details) {
     QMessageBox box;
+    if (!details.isEmpty()) {
+        QString d = details;
+        d.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        box.setDetailedText(d);
+    }
     box.setWindowTitle(title);
     // Messages use "\r\n" between their parts; Qt wants plain "\n".
     QString anzeige = text;

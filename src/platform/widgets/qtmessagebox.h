@@ -5,4 +5,5 @@
 class QtMessageBox : public MessageBoxService {
 public:
     int show(const QString& text, int style, const QString& title) override;
+    int showDetails(const QString& text, int style, const QString& title, const QString& details) override;
 };

@@ -1,0 +1,242 @@
+#include "frmregistersenden.h"
+
+#include "app/anwendungskontext.h"
+#include "app/moduserermitteln.h"
+#include "forms/modfunktion.h"
+#include "platform/controls/sevcommand.h"
+#include "platform/controls/sevfortschritt.h"
+#include "platform/controls/sevtext.h"
+#include "platform/konstanten.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/settings/einstellungen.h"
+#include "platform/smtp/mailversand.h"
+#include "platform/widgets/einheiten.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
+#include <QVersionNumber>
+
+#ifndef KONTOFLUX_VERSION
+#define KONTOFLUX_VERSION "0"
+#endif
+
+namespace {
+QRect twipsRechteck(int links, int oben, int breite, int hoehe) {
+    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
+}
+
+const QString CrLf = QStringLiteral("\r\n");
+} // namespace
+
+void frmRegisterSenden::KomponenteEinrichten(MailVersand& mail) {
+    mail.SetSenderName(QStringLiteral("Mister Register"));
+    mail.SetSubject(QStringLiteral("Registrierung"));
+    mail.SetPriority(1);
+    mail.SetSmtpAuthentication(true);
+}
+
+frmRegisterSenden::frmRegisterSenden(AnwendungsKontext& kontext, const QWidget* klientbereich)
+    : m_kontext(kontext), m_klientbereich(klientbereich) {
+    setObjectName(QStringLiteral("frmRegisterSenden"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(TwipsZuPixel(6705), TwipsZuPixel(5250));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    struct Feld {
+        const char* caption;
+        const char* hinweis;
+        int maxLaenge;
+        int oben;
+        int hoehe;
+    };
+    // By index; the screen order is 0, 1, 4, 2, 3.
+    const Feld felder[5] = {
+        {"Firma", "Bitte tragen Sie Ihren Firmennamen ein!", 255, 195, 330},
+        {"Ansprechperson", "Bitte tragen Sie hier den Ansprechpartner ein!", 255, 600, 330},
+        {"Betreff", "Worum geht es?", 255, 1410, 330},
+        {"Nachricht", "Ihre Nachricht?", 2500, 1860, 2835},
+        {"Emailadresse", "Bitte tragen Sie die Emailadresse ein!", 255, 1005, 330},
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto* t = new SevText(this);
+        t->setObjectName(QStringLiteral("txtDaten_%1").arg(i));
+        t->SetCaption(QString::fromUtf8(felder[i].caption));
+        t->SetCaptionWidth(100);
+        t->SetToolTip(QString::fromUtf8(felder[i].hinweis));
+        if (i == 3)
+            t->SetMultiLine(true);
+        t->SetMaxLength(felder[i].maxLaenge);
+        t->setGeometry(twipsRechteck(135, felder[i].oben, 6480, felder[i].hoehe));
+        m_txtDaten << t;
+    }
+    m_cmdSenden = new SevCommand(QStringLiteral("Senden"), this);
+    m_cmdSenden->setObjectName(QStringLiteral("cmdSenden"));
+    m_cmdSenden->setGeometry(twipsRechteck(4785, 4785, 1815, 375));
+    connect(m_cmdSenden, &SevCommand::clicked, this, &frmRegisterSenden::cmdSenden_Click);
+
+    // Runs while the message is on its way.
+    m_warten = new SevWaitBar(this);
+    m_warten->setObjectName(QStringLiteral("Warten"));
+    m_warten->SetCaption(QStringLiteral("Nachricht wird gesendet"));
+    m_warten->setGeometry(twipsRechteck(135, 4845, 4455, 255));
+    m_warten->hide();
+
+    QWidget::setTabOrder(m_txtDaten[0], m_txtDaten[1]);
+    QWidget::setTabOrder(m_txtDaten[1], m_txtDaten[4]);
+    QWidget::setTabOrder(m_txtDaten[4], m_txtDaten[2]);
+    QWidget::setTabOrder(m_txtDaten[2], m_txtDaten[3]);
+    QWidget::setTabOrder(m_txtDaten[3], m_cmdSenden);
+
+    setWindowTitle(Titel());
+}
+
+QStringList frmRegisterSenden::FehlendeEinstellungen() const {
+    QStringList fehlt;
+    const EinstellungsSpeicher& s = m_kontext.einstellungen();
+    if (s.lesen(einstellung::SmtpServer).trimmed().isEmpty())
+        fehlt << einstellung::SmtpServer.name;
+    if (s.lesen(einstellung::Empfaenger).trimmed().isEmpty())
+        fehlt << einstellung::Empfaenger.name;
+    return fehlt;
+}
+
+QString frmRegisterSenden::Titel() const {
+    const QString empfaenger = m_kontext.einstellungen().lesen(einstellung::Empfaenger).trimmed();
+    if (empfaenger.isEmpty())
+        return QStringLiteral("Ihre Nachricht (Versand nicht eingerichtet)");
+    return QStringLiteral("Ihre Nachricht wird an \"") + empfaenger + QStringLiteral("\" gesendet");
+}
+
+void frmRegisterSenden::Aufruf() {
+    FormularEinrichten(this, m_klientbereich);
+    setWindowTitle(Titel());
+    m_txtDaten[1]->SetText(UserErmitteln());
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+QString frmRegisterSenden::InformationenSammeln() const {
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    const QString datum = deutsch.toString(QDateTime::currentDateTime(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    QString programm = konst::FensterTitel;
+    if (m_klientbereich && !m_klientbereich->window()->windowTitle().isEmpty())
+        programm = m_klientbereich->window()->windowTitle();
+    const QList<int> teile = QVersionNumber::fromString(QStringLiteral(KONTOFLUX_VERSION)).segments();
+    const int revision = teile.isEmpty() ? 0 : teile.last();
+    return QStringLiteral("Folgende Informationen wurden gesammelt: ") + CrLf +
+           QStringLiteral("Anwender  : ") + UserErmitteln() + CrLf +
+           QStringLiteral("Computer  : ") + ComputerErmitteln() + CrLf +
+           QStringLiteral("Datum     : ") + datum + CrLf +
+           CrLf +
+           QStringLiteral("Programm  : ") + programm + CrLf +
+           QStringLiteral("Version   : ") + QString::number(revision) + CrLf +
+           CrLf;
+}
+
+void frmRegisterSenden::cmdSenden_Click() {
+    if (m_sendet)
+        return;
+    // Without server and recipient nothing can go out: say so before the user fills anything in.
+    const QStringList fehlt = FehlendeEinstellungen();
+    if (!fehlt.isEmpty() || !m_kontext.mail()) {
+        m_kontext.MsgBox(QStringLiteral("Der Nachrichtenversand ist auf diesem Rechner nicht eingerichtet.") + CrLf +
+                             QStringLiteral("In den Einstellungen des Programms fehlt: ") +
+                             (fehlt.isEmpty() ? QStringLiteral("die Mailkomponente") : fehlt.join(QStringLiteral(", "))),
+                         vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+        return;
+    }
+    QList<QWidget*> felder;
+    for (SevText* t : m_txtDaten)
+        felder << t;
+    if (PflichtfelderPruefen(m_kontext.meldungen(), felder))
+        return;
+    if (m_kontext.MsgBox(QStringLiteral("Nachricht jetzt senden?"), vb::YesNo + vb::Question, konst::MeldungsTitel) ==
+        vb::No)
+        return;
+    QPointer<frmRegisterSenden> selbst(this);
+    NachrichtVersenden([selbst](bool versendet) {
+        if (!selbst || !versendet)
+            return;
+        selbst->m_kontext.MsgBox(QStringLiteral("Vielen Dank für Ihre Nachricht!") + CrLf +
+                                     QStringLiteral("Ich werde mich mit Ihnen in Verbindung setzten!"),
+                                 vb::OKOnly + vb::Information, konst::MeldungsTitel);
+        selbst->close();
+    });
+}
+
+void frmRegisterSenden::NachrichtVersenden(std::function<void(bool)> weiter) {
+    const QString block = InformationenSammeln();
+    MailVersand* mail = m_kontext.mail();
+    const EinstellungsSpeicher& s = m_kontext.einstellungen();
+    mail->SetServerName(s.lesen(einstellung::SmtpServer).trimmed());
+    mail->SetServerPort(s.lesenZahl(einstellung::SmtpPort));
+    mail->SetLoginUser(s.lesen(einstellung::SmtpBenutzer).trimmed());
+    mail->SetLoginPassword(s.lesen(einstellung::SmtpPasswort));
+    mail->SetUnverschluesseltErlaubt(s.lesen(einstellung::SmtpOhneVerschluesselung).trimmed() == QLatin1String("1"));
+    const QString empfaenger = s.lesen(einstellung::Empfaenger).trimmed();
+
+    sperren(true);
+    QPointer<frmRegisterSenden> selbst(this);
+    mail->OpenConnection([selbst, mail, block, empfaenger, weiter](bool geoeffnet) {
+        if (!selbst) {
+            mail->CloseConnection();
+            return;
+        }
+        if (!geoeffnet) {
+            selbst->sperren(false);
+            selbst->m_kontext.MsgBox(QStringLiteral("Die Verbindung zum Mailserver konnte nicht hergestellt werden.") +
+                                         CrLf + mail->LastMessage(),
+                                     vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+            weiter(false);
+            return;
+        }
+        mail->SetRecipientAddress(empfaenger);
+        mail->SetSenderAddress(selbst->m_txtDaten[4]->Text());
+        mail->SetCompany(selbst->m_txtDaten[0]->Text());
+        mail->SetSubject(selbst->m_txtDaten[2]->Text());
+        mail->SetMessageText(selbst->m_txtDaten[3]->Text());
+        mail->SetMessageText(mail->MessageText() + CrLf + block);
+        mail->SetContactPerson(selbst->m_txtDaten[1]->Text());
+        mail->Send([selbst, mail, weiter](int ergebnis) {
+            mail->CloseConnection();
+            if (!selbst)
+                return;
+            selbst->sperren(false);
+            if (ergebnis < 0) {
+                // Not sent: the reason, and the window stays open with everything typed.
+                selbst->m_kontext.MsgBox(mail->LastMessage(), vb::OKOnly + vb::Information, konst::MeldungsTitel);
+                weiter(false);
+                return;
+            }
+            weiter(true);
+        });
+    });
+}
+
+void frmRegisterSenden::sperren(bool sendet) {
+    m_sendet = sendet;
+    for (SevText* t : m_txtDaten)
+        t->setEnabled(!sendet);
+    m_cmdSenden->setEnabled(!sendet);
+    m_warten->setVisible(sendet);
+    if (sendet)
+        m_warten->Start();
+    else
+        m_warten->Stop();
+}
+
+void frmRegisterSenden::closeEvent(QCloseEvent* event) {
+    // A message on its way is finished first; the transfer is bounded in time.
+    if (m_sendet) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,206 @@
+#include "ergebnismodell.h"
+
+#include "conversion/konvertierung.h"
+
+#include <QColor>
+
+namespace {
+// Index into the three texts kept as UTF-8, or -1 for the interned columns.
+int textIndex(int spalte) {
+    switch (spalte) {
+    case int(ErgebnisSpalte::BLZ): return 0;
+    case int(ErgebnisSpalte::Konto): return 1;
+    case int(ErgebnisSpalte::IBAN): return 2;
+    default: return -1;
+    }
+}
+
+bool istAscii(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+ErgebnisModell::ErgebnisModell(QObject* parent) : QAbstractTableModel(parent) {
+    m_nummern.insert(QString(), 0);
+}
+
+ErgebnisModell::~ErgebnisModell() = default;
+
+int ErgebnisModell::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_sichtbar;
+}
+
+int ErgebnisModell::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant ErgebnisModell::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const QString koepfe[5] = {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("Bankname"),
+                                      QStringLiteral("BIC"), QStringLiteral("IBAN")};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
+        return koepfe[section];
+    return QVariant();
+}
+
+QVariant ErgebnisModell::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_sichtbar || index.column() < 0 || index.column() >= 5)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole: return text(index.row(), index.column());
+    case Qt::ForegroundRole:
+        if (index.column() == int(ErgebnisSpalte::Konto) && rot(index.row()))
+            return QColor(255, 0, 0); // colour value 255
+        return QVariant();
+    default: return QVariant();
+    }
+}
+
+QString ErgebnisModell::text(int nr, int spalte) const {
+    if (nr < 0 || nr >= m_anzahl || spalte < 0 || spalte >= 5)
+        return QString();
+    const int t = textIndex(spalte);
+    if (m_offen && nr == m_anzahl - 1) {
+        if (t >= 0)
+            return m_offeneTexte[t];
+    }
+    const Zeile& z = zeile(nr);
+    if (t < 0)
+        return m_verschieden.at(spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic);
+    if (m_offen && nr == m_anzahl - 1)
+        return QString();
+    qsizetype pos = z.versatz;
+    for (int i = 0; i < t; ++i)
+        pos += z.laenge[i];
+    return QString::fromUtf8(m_texte[z.block].constData() + pos, z.laenge[t]);
+}
+
+bool ErgebnisModell::rot(int nr) const {
+    return nr >= 0 && nr < m_anzahl && zeile(nr).rot;
+}
+
+void ErgebnisModell::leeren() {
+    beginResetModel();
+    m_zeilen.clear();
+    m_texte.clear();
+    m_verschieden = QStringList{QString()};
+    m_nummern.clear();
+    m_nummern.insert(QString(), 0);
+    m_anzahl = 0;
+    m_sichtbar = 0;
+    m_offen = false;
+    for (QString& t : m_offeneTexte)
+        t.clear();
+    endResetModel();
+}
+
+void ErgebnisModell::zeileBeginnen() {
+    offeneZeileAblegen();
+    if (size_t(m_anzahl) / ZeilenJeBlock >= m_zeilen.size())
+        m_zeilen.push_back(std::make_unique<Zeile[]>(ZeilenJeBlock));
+    zeile(m_anzahl) = Zeile{};
+    ++m_anzahl;
+    m_offen = true;
+}
+
+void ErgebnisModell::zelleSetzen(int spalte, const QString& text) {
+    if (m_anzahl == 0 || spalte < 0 || spalte >= 5)
+        return;
+    const int t = textIndex(spalte);
+    const int nr = m_anzahl - 1;
+    if (t >= 0 && m_offen) {
+        m_offeneTexte[t] = text;
+    } else if (t < 0) {
+        Zeile& z = zeile(nr);
+        (spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic) = eintragen(text);
+    } else {
+        return; // the row is stored already; the run sets cells of the row begun last only
+    }
+    if (nr < m_sichtbar)
+        Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
+}
+
+void ErgebnisModell::kontoRotMarkieren() {
+    if (m_anzahl == 0)
+        return;
+    const int nr = m_anzahl - 1;
+    zeile(nr).rot = true;
+    if (nr < m_sichtbar)
+        Q_EMIT dataChanged(index(nr, int(ErgebnisSpalte::Konto)), index(nr, int(ErgebnisSpalte::Konto)), {Qt::ForegroundRole});
+}
+
+void ErgebnisModell::veroeffentlichen() {
+    if (m_sichtbar == m_anzahl)
+        return;
+    beginInsertRows(QModelIndex(), m_sichtbar, m_anzahl - 1);
+    m_sichtbar = m_anzahl;
+    endInsertRows();
+}
+
+quint32 ErgebnisModell::eintragen(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    auto it = m_nummern.constFind(text);
+    if (it != m_nummern.constEnd())
+        return it.value();
+    const quint32 nr = quint32(m_verschieden.size());
+    m_verschieden.append(text);
+    m_nummern.insert(text, nr);
+    return nr;
+}
+
+void ErgebnisModell::offeneZeileAblegen() {
+    if (!m_offen)
+        return;
+    m_offen = false;
+    Zeile& z = zeile(m_anzahl - 1);
+    // Bank codes, accounts and IBANs are ASCII nearly always: copied byte by
+    // byte, without a conversion of their own.
+    QByteArray breit[3];
+    qsizetype gesamt = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString& t = m_offeneTexte[i];
+        if (istAscii(t)) {
+            z.laenge[i] = quint32(t.size());
+        } else {
+            breit[i] = t.toUtf8();
+            z.laenge[i] = quint32(breit[i].size());
+        }
+        gesamt += z.laenge[i];
+    }
+    // A row's texts stay in one block; a row too long for a block gets one of its own.
+    if (m_texte.empty() || m_texte.back().size() + gesamt > m_texte.back().capacity()) {
+        QByteArray block;
+        block.reserve(qMax(TextBlockGroesse, gesamt));
+        m_texte.push_back(std::move(block));
+    }
+    QByteArray& block = m_texte.back();
+    z.block = quint32(m_texte.size() - 1);
+    z.versatz = quint32(block.size());
+    for (int i = 0; i < 3; ++i) {
+        const QString& t = m_offeneTexte[i];
+        if (!breit[i].isEmpty() || t.isEmpty()) {
+            block.append(breit[i]);
+        } else {
+            const qsizetype alt = block.size();
+            block.resize(alt + t.size());
+            char* ziel = block.data() + alt;
+            for (qsizetype k = 0; k < t.size(); ++k)
+                ziel[k] = char(t.at(k).unicode());
+        }
+        m_offeneTexte[i].clear();
+    }
+}
+
+qint64 ErgebnisModell::speicherBytes() const {
+    qint64 n = qint64(m_zeilen.size()) * ZeilenJeBlock * qint64(sizeof(Zeile));
+    for (const QByteArray& b : m_texte)
+        n += b.capacity();
+    for (const QString& s : m_verschieden)
+        n += s.capacity() * 2;
+    return n;
+}

@@ -1,0 +1,663 @@
+#include "frmaccount.h"
+
+#include "app/anwendungskontext.h"
+#include "conversion/quelle.h"
+#include "dlganmeldung.h"
+#include "ergebnismodell.h"
+#include "forms/modfunktion.h"
+#include "platform/controls/sevbasis.h"
+#include "platform/controls/sevcommand.h"
+#include "platform/controls/sevfortschritt.h"
+#include "platform/controls/sevrahmen.h"
+#include "platform/controls/sevtext.h"
+#include "platform/dao/fehlernummern.h"
+#include "platform/dao/odbcquellen.h"
+#include "platform/konstanten.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/widgets/einheiten.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPixmap>
+#include <QTableView>
+
+#include <utility>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString Verbinden = QStringLiteral("&Verbinden");
+const QString Ausfuehren = QStringLiteral("&Ausführen");
+
+QRect twips(int links, int oben, int breite, int hoehe) {
+    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
+}
+
+QFont schrift(const QWidget* w, qreal punkte, bool fett = false) {
+    QFont f = w->font();
+    f.setPointSizeF(punkte);
+    f.setBold(fett);
+    return f;
+}
+
+// The look of the window's text boxes: MS Sans Serif 8.25 in the original
+// design, the caption 9.75 bold; the platform's font at those sizes.
+void textboxSchrift(SevText* box) {
+    box->setFont(schrift(box, 8.25));
+    box->SetCaptionFont(schrift(box, 9.75, true));
+}
+
+// The caption, tooltip and source box settings of each source kind.
+struct ArtEinstellung {
+    int listStyle;
+    bool knopf;
+    int format;
+    const char* caption;
+};
+const ArtEinstellung ArtEinstellungen[3] = {
+    {1, true, SevText::FormatDatei, "Datei"},
+    {0, true, 0, "ODBC"},
+    {1, false, 0, "C.-String"},
+};
+
+// Input events that a run drops (the cancel button excepted).
+bool istEingabe(QEvent::Type t) {
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::InputMethod: return true;
+    default: return false;
+    }
+}
+
+// A wrapped label's font, made smaller until its text fits the label's box:
+// the texts were laid out for a narrower system font than ours.
+void umbruchEinpassen(QLabel* label) {
+    QFont f = label->font();
+    const QRect platz(0, 0, label->width(), label->height());
+    while (f.pointSizeF() > 6.5 &&
+           QFontMetrics(f).boundingRect(platz, Qt::TextWordWrap, label->text()).height() > platz.height())
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    label->setFont(f);
+}
+
+} // namespace
+
+frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
+    : m_kontext(kontext), m_klientbereich(klientbereich) {
+    setObjectName(QStringLiteral("frmAccount"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Accounts Konvertieren"));
+    setFixedSize(TwipsZuPixel(13905), TwipsZuPixel(7380));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    const QFont klein = schrift(this, 8.25);
+    const QFont trebuchet(QStringLiteral("Trebuchet MS"), 9);
+
+    // ---- source: frame, kinds, source box, button
+    m_fFrame = new SevFrame(QStringLiteral("Datenbank auswählen"), this);
+    m_fFrame->setObjectName(QStringLiteral("fFrame"));
+    m_fFrame->setGeometry(twips(90, 30, 8070, 1320));
+    m_fFrame->setFont(klein);
+
+    m_chkTest = new SevCheck(QStringLiteral("Testen der Daten"), m_fFrame);
+    m_chkTest->setObjectName(QStringLiteral("chkTest"));
+    m_chkTest->setGeometry(twips(6225, 285, 1665, 255));
+    m_chkTest->SetToolTip(QStringLiteral("Vor dem Schreiben der Daten, einen Test durchführen"));
+    m_chkTest->setFont(SevSchriftEinpassen(klein, m_chkTest->text(), m_chkTest->width() - 22));
+    m_chkTest->hide();
+
+    m_sOpt = new SevOptionGroup(this);
+    m_sOpt->setObjectName(QStringLiteral("sOpt"));
+    struct OptionDaten {
+        const char* caption;
+        const char* tooltip;
+        QRect ort;
+    };
+    const OptionDaten optionen[3] = {
+        {"Datei auswählen", "Aus Microsoft Access Datenbank", twips(180, 315, 1635, 285)},
+        {"ODBC Datenquelle wählen", "Wählen Sie aus eine ODBC-Datenschnittstelle", twips(1875, 315, 2325, 285)},
+        {"Connect-String", "Erzeugen Sie einen Connection-String und stellen so die Verbindung her",
+         twips(4275, 315, 1650, 285)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* o = new SevOption(QString::fromUtf8(optionen[i].caption), m_fFrame);
+        o->setObjectName(QStringLiteral("sOpt_%1").arg(i));
+        o->setGeometry(optionen[i].ort);
+        o->SetToolTip(QString::fromUtf8(optionen[i].tooltip));
+        o->setFont(SevSchriftEinpassen(klein, o->text(), o->width() - 22));
+        if (i > 0)
+            o->setFocusPolicy(Qt::ClickFocus); // no tab stop: the arrow keys move within the group
+        m_sOpt->Add(o);
+    }
+
+    m_txt = new SevText(m_fFrame);
+    m_txt->setObjectName(QStringLiteral("txt"));
+    m_txt->setGeometry(twips(165, 765, 5940, 300));
+    m_txt->SetCaptionWidth(100);
+    textboxSchrift(m_txt);
+    m_txt->setDateiAuswahl(m_kontext.dateiauswahl());
+
+    m_cmdVerbinden = new SevCommand(Verbinden, m_fFrame);
+    m_cmdVerbinden->setObjectName(QStringLiteral("cmdVerbinden"));
+    m_cmdVerbinden->setGeometry(twips(6180, 735, 1770, 345));
+    m_cmdVerbinden->SetToolTip(QStringLiteral("Klicken Sie, um die Verbindung zur Datenbank herzustellen"));
+    m_cmdVerbinden->SetBalloonTip(true);
+    m_cmdVerbinden->SetToolTipTitle(QStringLiteral("Hinweis"));
+    m_cmdVerbinden->setFont(trebuchet);
+
+    m_image1 = new QLabel(this);
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setGeometry(twips(8205, 75, 5700, 1275));
+    m_image1->setScaledContents(true);
+    m_image1->setPixmap(QPixmap(QStringLiteral(":/bilder/banner.png")));
+    m_image1->setAccessibleName(konst::FensterTitel);
+    m_image1->setAccessibleDescription(QStringLiteral("Umstellung von Kontodaten auf IBAN und BIC"));
+
+    // ---- tables
+    m_sTab = new SevFrame(QStringLiteral("Verfügbare Tabellen"), this);
+    m_sTab->setObjectName(QStringLiteral("sTab"));
+    m_sTab->setGeometry(twips(105, 1380, 4050, 5880));
+    m_sTab->setFont(klein);
+    m_lstTabellen = new QListWidget(m_sTab);
+    m_lstTabellen->setObjectName(QStringLiteral("lstTabellen"));
+    m_lstTabellen->setGeometry(twips(120, 255, 3765, 5100));
+    m_lstTabellen->setAccessibleName(m_sTab->Caption());
+    m_lstTabellen->setFont(klein);
+    m_lblTabellenAnzahl = new QLabel(QStringLiteral("Anzahl der Tabellen:"), m_sTab);
+    m_lblTabellenAnzahl->setObjectName(QStringLiteral("lblTabellenAnzahl"));
+    m_lblTabellenAnzahl->setGeometry(twips(165, 5520, 3660, 255));
+    m_lblTabellenAnzahl->setFont(klein);
+
+    // ---- fields
+    m_sFelder[0] = new SevFrame(QStringLiteral("Verfügbare Quell-Felder"), this);
+    m_sFelder[0]->setObjectName(QStringLiteral("sFelder_0"));
+    m_sFelder[0]->setGeometry(twips(4230, 1395, 4785, 2970));
+    m_sFelder[1] = new SevFrame(QStringLiteral("IBAN und BIC Code eintragen in Felder"), this);
+    m_sFelder[1]->setObjectName(QStringLiteral("sFelder_1"));
+    m_sFelder[1]->setGeometry(twips(9060, 1395, 4785, 2985));
+    for (SevFrame* f : m_sFelder)
+        f->setFont(klein);
+    struct FeldDaten {
+        const char* caption;
+        int rahmen;
+        int oben;
+    };
+    const FeldDaten felder[5] = {{"Bankleitzahl", 0, 555}, {"Kontonummer", 0, 990}, {"IBAN", 1, 300},
+                                 {"BIC Code", 1, 645},     {"Bankname", 1, 990}};
+    for (int i = 0; i < 5; ++i) {
+        auto* box = new SevText(m_sFelder[felder[i].rahmen]);
+        box->setObjectName(QStringLiteral("txtDaten_%1").arg(i));
+        box->setGeometry(twips(255, felder[i].oben, 4395, 300));
+        box->SetCaption(QString::fromUtf8(felder[i].caption));
+        box->SetCaptionWidth(100);
+        box->SetFormat(SevText::FormatDatei);
+        box->SetListStyle(0);
+        box->SetShowButton(true);
+        box->setDateiAuswahl(m_kontext.dateiauswahl());
+        if (i >= 2)
+            box->SetShowCheckBox(true);
+        textboxSchrift(box);
+        m_txtDaten[i] = box;
+    }
+    m_lblAnzahlFelder0 = new QLabel(
+        QStringLiteral("Wählen Sie die entsprechenden Felder aus, in denen die Bankleitzahl und Kontonummer "
+                       "enthalten ist. "),
+        m_sFelder[0]);
+    m_lblAnzahlFelder0->setObjectName(QStringLiteral("lblAnzahlFelder_0"));
+    m_lblAnzahlFelder0->setGeometry(twips(165, 1545, 4380, 480));
+    m_lblAnzahlFelder2 = new QLabel(
+        QStringLiteral("Wählen Sie die Felder aus, in denen der errechnete IBAN und der ermittelte BIC Code "
+                       "eingetragen werden soll! Falls entsprechende Felder noch nicht vorhanden sind, ergänzen Sie "
+                       "bitte Ihre Tabelle mit den entsprechenden Felder für IBAN und BIC Code jeweils vom Typ Text, "
+                       "bzw. bei SQL Datenbanken vom Typ: Varchar / NVarchar(30), und wählen diese oben aus."),
+        m_sFelder[1]);
+    m_lblAnzahlFelder2->setObjectName(QStringLiteral("lblAnzahlFelder_2"));
+    m_lblAnzahlFelder2->setGeometry(twips(210, 1380, 4380, 1380));
+    for (QLabel* l : {m_lblAnzahlFelder0, m_lblAnzahlFelder2}) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setFont(klein);
+        umbruchEinpassen(l);
+    }
+
+    // The run's progress and its cancel button, below the source fields' hint; shown during a run.
+    m_prgLauf = new SevProgress(m_sFelder[0]);
+    m_prgLauf->setObjectName(QStringLiteral("prgLauf"));
+    m_prgLauf->setGeometry(twips(255, 2175, 2940, 330));
+    m_prgLauf->setFont(klein);
+    m_prgLauf->hide();
+    m_cmdAbbrechen = new SevCommand(QStringLiteral("Abbre&chen"), m_sFelder[0]);
+    m_cmdAbbrechen->setObjectName(QStringLiteral("cmdAbbrechen"));
+    m_cmdAbbrechen->setGeometry(twips(3300, 2160, 1350, 360));
+    m_cmdAbbrechen->SetToolTip(QStringLiteral("Beendet die Konvertierung nach dem aktuellen Datensatz"));
+    m_cmdAbbrechen->setFont(trebuchet);
+    m_cmdAbbrechen->hide();
+
+    // ---- result
+    m_sErg = new SevFrame(QStringLiteral("Ergebnis"), this);
+    m_sErg->setObjectName(QStringLiteral("sErg"));
+    m_sErg->setGeometry(twips(4230, 4380, 9585, 2895));
+    m_sErg->setFont(klein);
+    m_ergebnis = new ErgebnisModell(this);
+    m_lvErg = new QTableView(m_sErg);
+    m_lvErg->setObjectName(QStringLiteral("lvErg"));
+    m_lvErg->setGeometry(twips(135, 285, 9315, 2430));
+    m_lvErg->setAccessibleName(m_sErg->Caption());
+    m_lvErg->setFont(trebuchet);
+    m_lvErg->setModel(m_ergebnis);
+    m_lvErg->setShowGrid(false);
+    m_lvErg->setWordWrap(false);
+    m_lvErg->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lvErg->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lvErg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lvErg->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_lvErg->verticalHeader()->hide();
+    // Rows of one height: the view never measures a row, whatever their number.
+    m_lvErg->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_lvErg->verticalHeader()->setDefaultSectionSize(QFontMetrics(trebuchet).height() + 4);
+    m_lvErg->horizontalHeader()->setHighlightSections(false);
+    m_lvErg->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lvErg->horizontalHeader()->setStretchLastSection(false);
+    const int breiten[5] = {1200, 1440, 2500, 1440, 2000};
+    for (int i = 0; i < 5; ++i)
+        m_lvErg->setColumnWidth(i, TwipsZuPixel(breiten[i]));
+
+    // ---- tab order: source kind, source box, button, tables, fields, result, test box
+    QWidget* reihe[] = {m_sOpt->Item(0), m_sOpt->Item(1), m_sOpt->Item(2), m_txt,         m_cmdVerbinden,
+                        m_lstTabellen,   m_txtDaten[0],   m_txtDaten[1],   m_txtDaten[2], m_txtDaten[3],
+                        m_txtDaten[4],   m_lvErg,         m_chkTest,       m_cmdAbbrechen};
+    for (size_t i = 1; i < std::size(reihe); ++i)
+        setTabOrder(reihe[i - 1], reihe[i]);
+
+    connect(m_sOpt, &SevOptionGroup::Click, this, &frmAccount::sOpt_Click);
+    connect(m_txt, &SevText::Picked, this, &frmAccount::txt_Picked);
+    connect(m_cmdVerbinden, &QPushButton::clicked, this, &frmAccount::cmdVerbinden_Click);
+    connect(m_lstTabellen, &QListWidget::currentRowChanged, this, &frmAccount::lstTabellen_Click);
+    for (SevText* box : m_txtDaten)
+        connect(box, &SevText::Change, this, &frmAccount::txtDaten_Change);
+    connect(m_chkTest, &SevCheck::Click, this, &frmAccount::chkTest_Click);
+    connect(m_cmdAbbrechen, &QPushButton::clicked, this, &frmAccount::cmdAbbrechen_Click);
+
+    // Kind 0 is selected when the window opens.
+    sOpt_Click(0);
+    Form_Load();
+}
+
+frmAccount::~frmAccount() {
+    if (m_sperren)
+        qApp->removeEventFilter(this);
+    anmeldungVergessen();
+}
+
+void frmAccount::Form_Load() {
+    FormularEinrichten(this, m_klientbereich);
+}
+
+SevOption* frmAccount::sOpt(int index) const {
+    return m_sOpt->Item(index);
+}
+
+int frmAccount::QuellArt() const {
+    return m_sOpt->Index();
+}
+
+// ---------------------------------------------------------------- source kind and source box
+
+void frmAccount::sOpt_Click(int index) {
+    if (index < 0 || index > 2)
+        return;
+    const ArtEinstellung& e = ArtEinstellungen[index];
+    m_txt->SetListStyle(e.listStyle);
+    m_txt->SetShowButton(e.knopf);
+    m_txt->SetFormat(e.format);
+    m_txt->SetCaption(QString::fromUtf8(e.caption));
+    if (index == 1)
+        OdbcQuellenLaden(m_txt);
+    else
+        m_txt->Clear();
+    for (SevText* box : m_txtDaten)
+        box->Clear();
+    m_lstTabellen->clear();
+    m_ergebnis->leeren();
+}
+
+void frmAccount::OdbcQuellenLaden(SevText* box) {
+    box->Clear();
+    try {
+        for (const QString& name : dao::OdbcDatenquellen())
+            box->AddItem(name);
+    } catch (const Fehler& f) {
+        m_kontext.MsgBox(f.Description(), vb::OKOnly, konst::ProgrammTitel);
+    }
+}
+
+void frmAccount::txt_Picked() {
+    if (QuellArt() == 0)
+        return;
+    if (m_txt->Text() == QStringLiteral("Datenbank wählen...")) {
+        m_kontext.MsgBox(QStringLiteral("Bitte wählen Sie erst eine Datenbank aus!"), vb::OKOnly + vb::Critical,
+                         konst::MeldungsTitel);
+        return;
+    }
+    m_verbindungstext = VerbindungstextFuerDsn(m_txt->Text());
+}
+
+// ---------------------------------------------------------------- opening the source
+
+Quelle frmAccount::aktuelleQuelle() const {
+    Quelle q;
+    q.art = static_cast<::QuellArt>(QuellArt());
+    q.text = m_txt->Text();
+    q.verbindungstext = m_verbindungstext;
+    if (!m_anmeldung.leer() && m_anmeldungFuer == m_verbindungstext)
+        q.verbindungstext = VerbindungstextMitAnmeldung(m_verbindungstext, m_anmeldung);
+    return q;
+}
+
+void frmAccount::anmeldungVergessen() {
+    m_anmeldung.vergessen();
+    m_anmeldungFuer.clear();
+}
+
+std::unique_ptr<dao::Database> frmAccount::oeffnen(OeffnenZweck zweck, bool anmeldenFragen) {
+    Quelle q = aktuelleQuelle();
+    try {
+        return QuelleOeffnen(q, zweck);
+    } catch (const Fehler& f) {
+        if (!anmeldenFragen || q.art == ::QuellArt::Datei || !f.AnmeldungFehlt())
+            throw;
+    }
+    // The source wants a login the connect text does not carry: ask for one,
+    // use it for this source only, keep it in memory only.
+    const QString gezeigt = dao::PasswortVerbergen(m_verbindungstext);
+    const QString vorschlag = m_anmeldungFuer == m_verbindungstext ? m_anmeldung.benutzer : QString();
+    anmeldungVergessen();
+    std::optional<Anmeldung> a = dlgAnmeldung::Abfragen(this, gezeigt, vorschlag);
+    if (!a)
+        throw Fehler(dao::nr::BenutzerAbbruch, QStringLiteral("Vorgang vom Benutzer abgebrochen."));
+    m_anmeldung = std::move(*a);
+    m_anmeldungFuer = m_verbindungstext;
+    q = aktuelleQuelle();
+    try {
+        return QuelleOeffnen(q, zweck);
+    } catch (const Fehler&) {
+        anmeldungVergessen();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- connect, tables, fields
+
+void frmAccount::cmdVerbinden_Click() {
+    if (m_laeuft)
+        return;
+    const QString caption = m_cmdVerbinden->Caption();
+    if (caption == Verbinden) {
+        if (!PflichtfelderPruefen(m_kontext.meldungen(), {m_txt}))
+            TabellenLaden();
+        m_cmdVerbinden->SetToolTip(QStringLiteral("Wählen Sie Ausführen, um die Daten zu konvertieren!"));
+    } else if (caption == Ausfuehren) {
+        KonvertierungAusfuehren();
+    }
+}
+
+void frmAccount::TabellenLaden() {
+    m_lstTabellen->clear();
+    const int art = QuellArt();
+    if (art == 2)
+        m_verbindungstext = m_txt->Text();
+    try {
+        std::unique_ptr<dao::Database> db = oeffnen(OeffnenZweck::Tabellen, true);
+        const QStringList namen = TabellenNamen(*db, static_cast<::QuellArt>(art));
+        int anzahl = 0;
+        for (const QString& name : namen) {
+            m_lstTabellen->addItem(name);
+            ++anzahl;
+        }
+        if (anzahl > 0)
+            m_lblTabellenAnzahl->setText(QStringLiteral("Anzahl der Tabellen: ") + QString::number(anzahl));
+        db->Close();
+    } catch (const Fehler& f) {
+        if (const std::optional<Meldung> m = TabellenFehlerMeldung(f, m_verbindungstext))
+            m_kontext.MsgBox(m->text, m->style, m->titel,
+                             QStringLiteral("Fehler %1: %2").arg(f.Number()).arg(f.Description()));
+    }
+}
+
+void frmAccount::lstTabellen_Click(int zeile) {
+    if (zeile < 0 || m_laeuft)
+        return;
+    FelderLaden(m_lstTabellen->item(zeile)->text());
+}
+
+void frmAccount::FelderLaden(const QString& tabelle) {
+    // No message in any case: a table that cannot be opened leaves the lists as they are.
+    try {
+        std::unique_ptr<dao::Database> db = oeffnen(OeffnenZweck::Felder, false);
+        const QStringList felder = FeldNamen(*db, tabelle);
+        for (SevText* box : m_txtDaten) {
+            box->Clear();
+            for (const QString& feld : felder)
+                box->AddItem(feld);
+        }
+        db->Close();
+        for (SevText* box : m_txtDaten)
+            box->SetListIndex(0);
+    } catch (const Fehler&) {
+    }
+}
+
+// ---------------------------------------------------------------- completeness and test box
+
+void frmAccount::txtDaten_Change() {
+    int gefuellt = m_txt->Text().isEmpty() ? 0 : 1;
+    for (SevText* box : m_txtDaten)
+        if (!box->Text().isEmpty())
+            ++gefuellt;
+    if (gefuellt == 6) {
+        m_cmdVerbinden->SetCaption(Ausfuehren);
+        m_chkTest->show();
+        m_chkTest->SetValue(1);
+    } else {
+        m_cmdVerbinden->SetCaption(Verbinden);
+        m_chkTest->hide();
+    }
+}
+
+void frmAccount::chkTest_Click() {
+    m_chkTest->SetToolTip(m_chkTest->Value() == 1 ? QStringLiteral("Vor dem Schreiben der Daten einen Test durchführen!")
+                                                  : QStringLiteral("Die Daten werden ermittelt und zugleich geschrieben!"));
+}
+
+// ---------------------------------------------------------------- the run
+
+void frmAccount::KonvertierungAusfuehren() {
+    if (m_laeuft)
+        return;
+    KonvertierungsAuftrag auftrag;
+    auftrag.quelle = aktuelleQuelle();
+    if (QListWidgetItem* eintrag = m_lstTabellen->currentItem())
+        auftrag.tabelle = eintrag->text();
+    for (int i = 0; i < FeldRollenAnzahl; ++i)
+        auftrag.felder[FeldRolle(i)] = m_txtDaten[i]->Text();
+
+    m_ergebnis->leeren();
+    m_fehlerDetails.clear();
+    m_laeuft = true;
+    m_abbruch = false;
+    m_gesamt = -1;
+    m_besucht = 0;
+    fortschrittText();
+    m_prgLauf->show();
+    m_cmdAbbrechen->show();
+    m_cmdAbbrechen->setFocus();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    qApp->installEventFilter(this);
+    m_sperren = true;
+    m_seitAnzeige.start();
+
+    const KonvertierungsErgebnis e = ::KonvertierungAusfuehren(auftrag, m_kontext.programmdatenbank(), *this);
+
+    m_ergebnis->veroeffentlichen();
+    // Input that arrived during the run is dropped, not handled after it.
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(this);
+    m_sperren = false;
+    QApplication::restoreOverrideCursor();
+    m_prgLauf->hide();
+    m_cmdAbbrechen->hide();
+    m_laeuft = false;
+    if (m_abbruch && e.art == KonvertierungsErgebnis::Abgebrochen) {
+        m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + CRLF + QStringLiteral("Es wurden ") +
+                             QString::number(e.datensaetze) + QStringLiteral(" Datensätze durchlaufen."),
+                         vb::OKOnly + vb::Information, konst::MeldungsTitel);
+    }
+    m_abbruch = false;
+}
+
+void frmAccount::zeileBeginnen() {
+    m_ergebnis->zeileBeginnen();
+}
+
+void frmAccount::zelleSetzen(ErgebnisSpalte spalte, const QString& text) {
+    m_ergebnis->zelleSetzen(int(spalte), text);
+}
+
+void frmAccount::kontoRotMarkieren() {
+    m_ergebnis->kontoRotMarkieren();
+}
+
+int frmAccount::testmodus() {
+    return m_chkTest->Value();
+}
+
+int frmAccount::zielHaken(FeldRolle ziel) {
+    return m_txtDaten[int(ziel)]->CheckValue();
+}
+
+void frmAccount::fehlerAufgetreten(const Fehler& fehler) {
+    m_fehlerDetails = QStringLiteral("Fehler %1: %2").arg(fehler.Number()).arg(fehler.Description());
+}
+
+bool frmAccount::frage(const QString& text, int style) {
+    // The rows so far are shown with the question; the message box itself
+    // lets the window repaint while it waits.
+    m_ergebnis->veroeffentlichen();
+    fortschrittText();
+    // The message box takes input of its own.
+    const bool gesperrt = m_sperren;
+    m_sperren = false;
+    const bool ja = m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString())) == vb::Yes;
+    m_sperren = gesperrt;
+    return ja;
+}
+
+void frmAccount::meldung(const QString& text, int style) {
+    m_ergebnis->veroeffentlichen();
+    fortschrittText();
+    const bool gesperrt = m_sperren;
+    m_sperren = false;
+    m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString()));
+    m_sperren = gesperrt;
+}
+
+void frmAccount::gesamt(long anzahl) {
+    m_gesamt = anzahl;
+    laufAnzeigen(); // the run has begun: the window shows it at once
+}
+
+void frmAccount::fortschritt(long anzahl) {
+    m_besucht = anzahl;
+    // A look at the clock every 64 records; the window repaints five times a
+    // second (a repaint lays out the window's texts anew: more often costs
+    // the run noticeable time).
+    if ((anzahl & 63) == 0 && m_seitAnzeige.elapsed() >= 200)
+        laufAnzeigen();
+}
+
+void frmAccount::fortschrittText() {
+    const QLocale de(QLocale::German, QLocale::Germany);
+    if (m_gesamt >= 0) {
+        m_prgLauf->SetMax(int(qMin<long>(qMax<long>(m_gesamt, 1), INT_MAX)));
+        m_prgLauf->SetValue(int(qMin<long>(m_besucht, INT_MAX)));
+        m_prgLauf->SetShowPercent(true);
+        m_prgLauf->SetCaption(QStringLiteral("%1 von %2 Datensätzen").arg(de.toString(qlonglong(m_besucht)),
+                                                                          de.toString(qlonglong(m_gesamt))));
+    } else {
+        m_prgLauf->SetMax(1);
+        m_prgLauf->SetValue(0);
+        m_prgLauf->SetShowPercent(false);
+        m_prgLauf->SetCaption(QStringLiteral("%1 Datensätze").arg(de.toString(qlonglong(m_besucht))));
+    }
+}
+
+void frmAccount::laufAnzeigen() {
+    m_ergebnis->veroeffentlichen();
+    fortschrittText();
+    if (m_sperren)
+        QCoreApplication::processEvents();
+    m_seitAnzeige.restart();
+}
+
+void frmAccount::cmdAbbrechen_Click() {
+    if (m_laeuft)
+        m_abbruch = true;
+}
+
+bool frmAccount::eventFilter(QObject* obj, QEvent* event) {
+    if (!m_sperren || !obj->isWidgetType())
+        return QWidget::eventFilter(obj, event);
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Close && static_cast<QWidget*>(obj)->isWindow()) {
+        // Nothing closes while the run works: the program database is in use.
+        event->ignore();
+        return true;
+    }
+    if (!istEingabe(t))
+        return false;
+    auto* w = static_cast<QWidget*>(obj);
+    if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && w->window() == this) {
+        m_abbruch = true; // Escape ends the run like the cancel button
+        return true;
+    }
+    // The cancel button takes clicks and, with the focus, Space.
+    if ((w == m_cmdAbbrechen || m_cmdAbbrechen->isAncestorOf(w)) && t != QEvent::Shortcut &&
+        t != QEvent::ShortcutOverride)
+        return false;
+    return true;
+}
+
+void frmAccount::closeEvent(QCloseEvent* event) {
+    if (m_laeuft) {
+        event->ignore();
+        return;
+    }
+    anmeldungVergessen();
+    QWidget::closeEvent(event);
+}

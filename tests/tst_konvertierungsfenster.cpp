@@ -1,0 +1,734 @@
+// The conversion window driven like a user would: real SQLite files, and
+// PostgreSQL through the real unixODBC driver manager and psqlODBC (the test
+// service of scripts/testdienste.sh; those cases skip without it).
+#include "aufzeichnung.h"
+#include "conversion/fenster/dlganmeldung.h"
+#include "conversion/fenster/ergebnismodell.h"
+#include "conversion/fenster/frmaccount.h"
+#include "conversion/modiban.h"
+#include "pgdirekt.h"
+#include "platform/controls/sevcommand.h"
+#include "platform/controls/sevfortschritt.h"
+#include "platform/controls/sevrahmen.h"
+#include "platform/controls/sevtext.h"
+#include "platform/dao/dao.h"
+#include "platform/dao/sqlite_backend.h"
+#include "platform/os/einzelinstanz.h"
+#include "platform/widgets/einheiten.h"
+#include "shell/frmmdi.h"
+#include "testkontext.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace pgtest;
+
+namespace {
+const QString Titel = QStringLiteral("Tarvo Software Entwicklung");
+const QString Pflicht = QStringLiteral("Sie haben 1 Feld(er) nicht mit Daten gefüllt.\r\n"
+                                       "Bitte tragen Sie dort Wert(e) ein, damit die Verarbeitung fortgeführt werden "
+                                       "kann.");
+const QString NachVerbinden = QStringLiteral("Wählen Sie Ausführen, um die Daten zu konvertieren!");
+const QString Kunden = QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN TEXT, "
+                                      "BIC TEXT, Bankname TEXT);");
+} // namespace
+
+class TstKonvertierungsfenster : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<TestKontext> m_k;
+    std::unique_ptr<frmAccount> m_f;
+    std::unique_ptr<PgDirekt> m_pg;
+    int m_nr = 0;
+
+    frmAccount& f() const { return *m_f; }
+
+    // An SQLite file with the statements run in it.
+    QString datei(const QString& sql) {
+        const QString pfad = m_tmp.filePath(QStringLiteral("kunden%1.db").arg(++m_nr));
+        auto db = dao::sqlite::anlegen(pfad);
+        dao::sqlite::schemaAusfuehren(*db, sql);
+        db->Close();
+        return pfad;
+    }
+
+    // The rows of a table as text ("<Null>" for Null).
+    static QList<QStringList> lesen(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
+        auto db = dao::DBEngine::OpenDatabase(pfad);
+        auto rs = db->OpenRecordset(tabelle, dao::dbOpenSnapshot);
+        QList<QStringList> alle;
+        while (!rs->Eof()) {
+            QStringList z;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->Value(i);
+                z << (dao::IstNull(v) ? QStringLiteral("<Null>") : dao::AlsText(v));
+            }
+            alle << z;
+            rs->MoveNext();
+        }
+        return alle;
+    }
+
+    QStringList texte() const {
+        QStringList l;
+        for (const auto& m : m_k->meldungen.meldungen)
+            l << m.text;
+        return l;
+    }
+
+    static void klicken(QAbstractButton* b) {
+        QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    static QStringList eintraege(const QListWidget* l) {
+        QStringList n;
+        for (int i = 0; i < l->count(); ++i)
+            n << l->item(i)->text();
+        return n;
+    }
+    static QStringList liste(const SevText* box) {
+        QStringList n;
+        for (int i = 0; i < box->ListCount(); ++i)
+            n << box->List(i);
+        return n;
+    }
+
+    void verbinden(const QString& quelle) {
+        f().txt()->SetText(quelle);
+        klicken(f().cmdVerbinden());
+    }
+
+    void tabelleAnklicken(const QString& name) {
+        QListWidget* l = f().lstTabellen();
+        const QList<QListWidgetItem*> treffer = l->findItems(name, Qt::MatchExactly);
+        QVERIFY2(!treffer.isEmpty(), qPrintable(eintraege(l).join(QLatin1Char(','))));
+        l->scrollToItem(treffer.first());
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(treffer.first()).center());
+    }
+
+    // Picks a field from the box's drop-down list, as the user does.
+    void feldWaehlen(SevText* box, const QString& feld) {
+        box->ListeOeffnen();
+        QListWidget* l = box->liste();
+        QTRY_VERIFY(l->isVisible());
+        const QList<QListWidgetItem*> treffer = l->findItems(feld, Qt::MatchExactly);
+        QVERIFY2(!treffer.isEmpty(), qPrintable(feld));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(treffer.first()).center());
+        QCOMPARE(box->Text(), feld);
+    }
+
+    void felderZuordnen(const QStringList& felder) {
+        for (int i = 0; i < 5; ++i)
+            feldWaehlen(f().txtDaten(i), felder[i]);
+    }
+
+    // Connect, pick the table, map the fields: the window then offers the run.
+    void bisZumLauf(const QString& quelle, const QString& tabelle, const QStringList& felder) {
+        verbinden(quelle);
+        tabelleAnklicken(tabelle);
+        felderZuordnen(felder);
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Ausführen"));
+    }
+
+    QStringList spalte(int s) const {
+        QStringList l;
+        for (int i = 0; i < f().ergebnis()->zeilenGesamt(); ++i)
+            l << m_f->ergebnis()->text(i, s);
+        return l;
+    }
+
+// Skips the calling test without the PostgreSQL service.
+#define PG_PFLICHT()                                                                                               \
+    do {                                                                                                           \
+        if (umgebung("KONTOFLUX_PG_DSN").isEmpty())                                                                \
+            QSKIP("KONTOFLUX_PG_DSN ist nicht gesetzt: PostgreSQL-Testdienst läuft nicht (scripts/testdienste.sh)"); \
+        pgVerbinden();                                                                                             \
+        if (QTest::currentTestFailed())                                                                            \
+            return;                                                                                                \
+    } while (false)
+
+    void pgVerbinden() {
+        if (!m_pg)
+            m_pg = std::make_unique<PgDirekt>();
+        QVERIFY2(m_pg->ok(), qPrintable(m_pg->fehler));
+    }
+    void pg(const QString& sql) { QVERIFY2(m_pg->ausfuehren(sql), qPrintable(m_pg->fehler)); }
+    void pgKunden(const QString& tabelle) {
+        pg(QStringLiteral("DROP TABLE IF EXISTS %1").arg(pgQ(tabelle)));
+        pg(QStringLiteral("CREATE TABLE %1 (nr serial PRIMARY KEY, blz varchar(12), konto varchar(14), "
+                          "iban varchar(34), bic varchar(20), bankname varchar(60))")
+               .arg(pgQ(tabelle)));
+        pg(QStringLiteral("INSERT INTO %1 (blz, konto) VALUES ('37040044','532013000'),('38050000','12345')")
+               .arg(pgQ(tabelle)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_tmp.isValid());
+        m_k = std::make_unique<TestKontext>(m_tmp.filePath(QStringLiteral("app")),
+                                            m_tmp.filePath(QStringLiteral("einstellungen.ini")));
+        ProgrammdatenbankMitBanken(
+            m_k->kontext.programmdatenbank(), m_tmp.filePath(QStringLiteral("Daten.mdb")),
+            {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
+             {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")}});
+    }
+    void cleanupTestCase() {
+        m_f.reset();
+        m_k->kontext.DatenbankSchliessen();
+    }
+
+    void init() {
+        m_k->meldungen.meldungen.clear();
+        m_f = std::make_unique<frmAccount>(m_k->kontext);
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+    }
+    void cleanup() { m_f.reset(); }
+
+    // ------------------------------------------------------------ opening and layout
+
+    void oeffnenUeberBefehlEinmal() {
+        m_f.reset();
+        frmMDI mdi(m_k->kontext,
+                   std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux"), m_tmp.filePath(QStringLiteral("lock"))));
+        QVERIFY(mdi.Anzeigen());
+        mdi.aktion(Befehl::AccountsKonvertieren)->trigger();
+        QCoreApplication::processEvents();
+        auto* erstes = qobject_cast<frmAccount*>(mdi.offenesFenster(Befehl::AccountsKonvertieren));
+        QVERIFY(erstes);
+        QVERIFY(erstes->isVisible());
+        QCOMPARE(erstes->windowTitle(), QStringLiteral("Accounts Konvertieren"));
+        QCOMPARE(erstes->size(), QSize(TwipsZuPixel(13905), TwipsZuPixel(7380)));
+        QVERIFY(!erstes->Image1()->pixmap().isNull());
+        mdi.aktion(Befehl::AccountsKonvertieren)->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(mdi.offenesFenster(Befehl::AccountsKonvertieren), erstes);
+        int offen = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            offen += qobject_cast<frmAccount*>(w) && w->isVisible() ? 1 : 0;
+        QCOMPARE(offen, 1);
+        erstes->close();
+    }
+
+    void steuerelementeAnIhremPlatz_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        auto zeile = [](const char* n, int l, int t, int b, int h) { QTest::newRow(n) << QString::fromLatin1(n) << QRect(l, t, b, h); };
+        zeile("fFrame", 90, 30, 8070, 1320);
+        zeile("chkTest", 6225, 285, 1665, 255);
+        zeile("sOpt_0", 180, 315, 1635, 285);
+        zeile("txt", 165, 765, 5940, 300);
+        zeile("sOpt_1", 1875, 315, 2325, 285);
+        zeile("cmdVerbinden", 6180, 735, 1770, 345);
+        zeile("sOpt_2", 4275, 315, 1650, 285);
+        zeile("Image1", 8205, 75, 5700, 1275);
+        zeile("sTab", 105, 1380, 4050, 5880);
+        zeile("lstTabellen", 120, 255, 3765, 5100);
+        zeile("lblTabellenAnzahl", 165, 5520, 3660, 255);
+        zeile("sFelder_0", 4230, 1395, 4785, 2970);
+        zeile("txtDaten_0", 255, 555, 4395, 300);
+        zeile("txtDaten_1", 255, 990, 4395, 300);
+        zeile("lblAnzahlFelder_0", 165, 1545, 4380, 480);
+        zeile("sFelder_1", 9060, 1395, 4785, 2985);
+        zeile("txtDaten_2", 255, 300, 4395, 300);
+        zeile("txtDaten_3", 255, 645, 4395, 300);
+        zeile("txtDaten_4", 255, 990, 4395, 300);
+        zeile("lblAnzahlFelder_2", 210, 1380, 4380, 1380);
+        zeile("sErg", 4230, 4380, 9585, 2895);
+        zeile("lvErg", 135, 285, 9315, 2430);
+    }
+    void steuerelementeAnIhremPlatz() {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        auto* w = f().findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        const QRect px(TwipsZuPixel(twips.x()), TwipsZuPixel(twips.y()), TwipsZuPixel(twips.width()),
+                       TwipsZuPixel(twips.height()));
+        QCOMPARE(w->geometry(), px);
+    }
+
+    void anfangszustandUndListenspalten() {
+        QCOMPARE(f().QuellArt(), 0);
+        QCOMPARE(f().txt()->Caption(), QStringLiteral("Datei"));
+        QCOMPARE(f().txt()->Format(), SevText::FormatDatei);
+        QVERIFY(f().txt()->ShowButton());
+        QCOMPARE(f().txt()->ButtonToolTip(), QStringLiteral("Datei auswählen"));
+        QVERIFY(!f().chkTest()->isVisible());
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Verbinden"));
+        QCOMPARE(f().cmdVerbinden()->ToolTip(), QStringLiteral("Klicken Sie, um die Verbindung zur Datenbank herzustellen"));
+        QCOMPARE(f().cmdVerbinden()->ToolTipTitle(), QStringLiteral("Hinweis"));
+        QVERIFY(f().Verbindungstext().isEmpty());
+        QCOMPARE(f().lstTabellen()->count(), 0);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(f().txtDaten(i)->Format(), SevText::FormatDatei);
+            QCOMPARE(f().txtDaten(i)->ListStyle(), 0);
+            QCOMPARE(f().txtDaten(i)->ShowCheckBox(), i >= 2);
+        }
+        QAbstractItemModel* m = f().lvErg()->model();
+        QCOMPARE(m->columnCount(), 5);
+        const int breiten[5] = {1200, 1440, 2500, 1440, 2000};
+        const QStringList koepfe{QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("Bankname"),
+                                 QStringLiteral("BIC"), QStringLiteral("IBAN")};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(m->headerData(i, Qt::Horizontal).toString(), koepfe[i]);
+            QCOMPARE(f().lvErg()->columnWidth(i), TwipsZuPixel(breiten[i]));
+        }
+    }
+
+    // Tab goes through the window in the designed order; every control is
+    // named by its caption and has its real role.
+    void tabfolgeUndZugaenglichkeit() {
+        f().chkTest()->show(); // shown once the mapping is complete
+        f().sOpt(0)->setFocus();
+        QTRY_VERIFY(f().sOpt(0)->hasFocus());
+        const QList<QWidget*> erwartet{f().txt(),         f().cmdVerbinden(), f().lstTabellen(), f().txtDaten(0),
+                                       f().txtDaten(1),   f().txtDaten(2),    f().txtDaten(3),   f().txtDaten(4),
+                                       f().lvErg(),       f().chkTest()};
+        QWidget* vorher = f().sOpt(0);
+        for (QWidget* w : erwartet) {
+            // A text box's own buttons (file chooser) come right after its text.
+            QWidget* fokus = nullptr;
+            do {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                fokus = QApplication::focusWidget();
+            } while (fokus && vorher->isAncestorOf(fokus));
+            vorher = w;
+            QVERIFY2(fokus == w || w->isAncestorOf(fokus),
+                     qPrintable(QStringLiteral("%1 statt %2").arg(fokus ? fokus->objectName() : QStringLiteral("-"),
+                                                                   w->objectName())));
+        }
+        // The other kinds are reached with the arrow keys.
+        f().sOpt(0)->setFocus();
+        QTest::keyClick(f().sOpt(0), Qt::Key_Right);
+        QTRY_COMPARE(f().QuellArt(), 1);
+
+        struct Erwartet {
+            QWidget* w;
+            QString name;
+            QAccessible::Role rolle;
+        };
+        const QList<Erwartet> liste{
+            {f().sOpt(0), QStringLiteral("Datei auswählen"), QAccessible::RadioButton},
+            {f().sOpt(2), QStringLiteral("Connect-String"), QAccessible::RadioButton},
+            {f().txt(), QStringLiteral("ODBC"), QAccessible::EditableText},
+            {f().cmdVerbinden(), QStringLiteral("Verbinden"), QAccessible::Button},
+            {f().lstTabellen(), QStringLiteral("Verfügbare Tabellen"), QAccessible::List},
+            {f().txtDaten(0), QStringLiteral("Bankleitzahl"), QAccessible::EditableText},
+            {f().txtDaten(3), QStringLiteral("BIC Code"), QAccessible::EditableText},
+            {f().lvErg(), QStringLiteral("Ergebnis"), QAccessible::Table},
+            {f().chkTest(), QStringLiteral("Testen der Daten"), QAccessible::CheckBox},
+            {f().sTab(), QStringLiteral("Verfügbare Tabellen"), QAccessible::Grouping},
+        };
+        for (const Erwartet& e : liste) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(e.w);
+            QVERIFY2(i, qPrintable(e.w->objectName()));
+            QCOMPARE(i->text(QAccessible::Name).remove(QLatin1Char('&')), e.name);
+            QCOMPARE(i->role(), e.rolle);
+        }
+    }
+
+    // ------------------------------------------------------------ SQLite file end to end
+
+    void dateiTestenUndSchreiben_data() {
+        QTest::addColumn<bool>("schreiben");
+        QTest::newRow("Testmodus schreibt nichts") << false;
+        QTest::newRow("Schreibmodus füllt die Zielfelder") << true;
+    }
+    void dateiTestenUndSchreiben() {
+        QFETCH(bool, schreiben);
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN, BIC, Bankname) VALUES "
+                                                           "('37040044','532013000','alt','alt','alt'),"
+                                                           "('38050000','12345','alt','alt','alt'),"
+                                                           "('99999999','1','alt','alt','alt');"));
+        const auto vorher = lesen(pfad);
+        // The source box's button opens the file chooser.
+        m_k->dateiauswahl.setNextAnswer(pfad);
+        klicken(f().txt()->auswahlKnopf());
+        QCOMPARE(f().txt()->Text(), pfad);
+        QVERIFY(m_k->dateiauswahl.aufrufe.last().filter.contains(QStringLiteral("Alle Dateien (*)")));
+        klicken(f().cmdVerbinden());
+        QVERIFY(eintraege(f().lstTabellen()).contains(QStringLiteral("Kunden")));
+        QCOMPARE(f().lblTabellenAnzahl()->text(),
+                 QStringLiteral("Anzahl der Tabellen: %1").arg(f().lstTabellen()->count()));
+        QCOMPARE(f().cmdVerbinden()->ToolTip(), NachVerbinden);
+        tabelleAnklicken(QStringLiteral("Kunden"));
+        const QStringList felder{QStringLiteral("Nr"),   QStringLiteral("BLZ"), QStringLiteral("Konto"),
+                                 QStringLiteral("IBAN"), QStringLiteral("BIC"), QStringLiteral("Bankname")};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(liste(f().txtDaten(i)), felder);
+        felderZuordnen({QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                        QStringLiteral("Bankname")});
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Ausführen"));
+        QVERIFY(f().chkTest()->isVisible());
+        QCOMPARE(f().chkTest()->Value(), 1);
+        for (int i = 2; i < 5; ++i)
+            f().txtDaten(i)->SetCheckValue(1);
+        if (schreiben) {
+            klicken(f().chkTest());
+            QCOMPARE(f().chkTest()->Value(), 0);
+            QCOMPARE(f().chkTest()->ToolTip(), QStringLiteral("Die Daten werden ermittelt und zugleich geschrieben!"));
+        }
+        klicken(f().cmdVerbinden());
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 3);
+        QCOMPARE(f().lvErg()->model()->rowCount(), 3);
+        QCOMPARE(spalte(int(ErgebnisSpalte::BLZ)), (QStringList{QStringLiteral("37040044"), QStringLiteral("38050000"),
+                                                QStringLiteral("99999999")}));
+        QCOMPARE(spalte(int(ErgebnisSpalte::Bankname)), (QStringList{QStringLiteral("Commerzbank"), QStringLiteral("Sparkasse Köln Süd"),
+                                                     NE}));
+        QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).first(), QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).at(1), IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10));
+        QCOMPARE(texte(), QStringList{schreiben ? Geschrieben.arg(3) : TestOk});
+        QCOMPARE(m_k->meldungen.meldungen.last().title, Titel);
+        QVERIFY(!f().prgLauf()->isVisible());
+        QVERIFY(!f().cmdAbbrechen()->isVisible());
+        const auto nachher = lesen(pfad);
+        if (!schreiben) {
+            QCOMPARE(nachher, vorher);
+        } else {
+            QCOMPARE(nachher[0], (QStringList{QStringLiteral("1"), QStringLiteral("37040044"), QStringLiteral("532013000"),
+                                              QStringLiteral("DE89370400440532013000"), QStringLiteral("COBADEFFXXX"),
+                                              QStringLiteral("Commerzbank")}));
+            QCOMPARE(nachher[2][4], NE);
+            QCOMPARE(nachher[2][5], NE);
+        }
+    }
+
+    void leereQuelle() {
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte(), QStringList{Pflicht});
+        QCOMPARE(m_k->meldungen.meldungen.first().style, vb::OKOnly + vb::Critical);
+        QCOMPARE(f().txt()->BackColor(), RGB(255, 255, 132));
+        QCOMPARE(f().lstTabellen()->count(), 0);
+        QCOMPARE(f().cmdVerbinden()->ToolTip(), NachVerbinden);
+    }
+
+    void keineDatenbankDatei() {
+        const QString pfad = m_tmp.filePath(QStringLiteral("keine.db"));
+        QFile d(pfad);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write(QByteArray(4096, 'x'));
+        d.close();
+        verbinden(pfad);
+        QCOMPARE(texte(), QStringList{QStringLiteral("Nicht erkennbares Datenbankformat!")});
+        const auto& m = m_k->meldungen.meldungen.first();
+        QCOMPARE(m.style, vb::OKOnly + vb::Exclamation);
+        QCOMPARE(m.title, Titel);
+        QVERIFY2(m.details.startsWith(QStringLiteral("Fehler 3343: ")), qPrintable(m.details));
+        QCOMPARE(f().lstTabellen()->count(), 0);
+    }
+
+    // A kind change empties the lists and the result, never the texts.
+    void artWechselLeertListen() {
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 1);
+        klicken(f().sOpt(2));
+        QCOMPARE(f().QuellArt(), 2);
+        QCOMPARE(f().txt()->Caption(), QStringLiteral("C.-String"));
+        QVERIFY(!f().txt()->ShowButton());
+        QCOMPARE(f().lstTabellen()->count(), 0);
+        QCOMPARE(f().lvErg()->model()->rowCount(), 0);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(f().txtDaten(i)->ListCount(), 0);
+            QVERIFY(!f().txtDaten(i)->Text().isEmpty());
+        }
+        QCOMPARE(f().txt()->Text(), pfad);
+    }
+
+    void vollstaendigkeitInBeideRichtungen() {
+        f().txt()->SetText(QStringLiteral("quelle.db"));
+        for (int i = 0; i < 4; ++i)
+            f().txtDaten(i)->SetText(QStringLiteral("F%1").arg(i));
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Verbinden"));
+        QVERIFY(!f().chkTest()->isVisible());
+        f().txtDaten(4)->SetText(QStringLiteral("F4"));
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Ausführen"));
+        QVERIFY(f().chkTest()->isVisible());
+        QCOMPARE(f().chkTest()->Value(), 1);
+        // Unticked, then a field changes: test mode again.
+        klicken(f().chkTest());
+        QCOMPARE(f().chkTest()->ToolTip(), QStringLiteral("Die Daten werden ermittelt und zugleich geschrieben!"));
+        f().txtDaten(2)->SetText(QStringLiteral("F2b"));
+        QCOMPARE(f().chkTest()->Value(), 1);
+        klicken(f().chkTest());
+        klicken(f().chkTest());
+        QCOMPARE(f().chkTest()->ToolTip(), QStringLiteral("Vor dem Schreiben der Daten einen Test durchführen!"));
+        // The source box alone does not switch the button.
+        f().txt()->SetText(QString());
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Ausführen"));
+        f().txt()->SetText(QStringLiteral("quelle.db"));
+        f().txtDaten(1)->SetText(QString());
+        QCOMPARE(f().cmdVerbinden()->Caption(), QStringLiteral("&Verbinden"));
+        QVERIFY(!f().chkTest()->isVisible());
+    }
+
+    // A 9-character bank code: No goes on without an IBAN, Yes ends the run with the red mark.
+    void neunstelligeBankleitzahl_data() {
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("Nein: weiter") << false;
+        QTest::newRow("Ja: Abbruch, Konto rot") << true;
+    }
+    void neunstelligeBankleitzahl() {
+        QFETCH(bool, abbrechen);
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES "
+                                                           "('370400440','532013000'),('38050000','12345');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        m_k->meldungen.setNextAnswer(abbrechen ? vb::Yes : vb::No);
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte().first(), Unbekannt);
+        QCOMPARE(m_k->meldungen.meldungen.first().style, vb::YesNo + vb::Exclamation);
+        // The question offers the engine's error behind it as details.
+        QVERIFY2(m_k->meldungen.meldungen.first().details.startsWith(QStringLiteral("Fehler ")),
+                 qPrintable(m_k->meldungen.meldungen.first().details));
+        if (abbrechen) {
+            QCOMPARE(texte().size(), 1);
+            QCOMPARE(f().ergebnis()->zeilenGesamt(), 1);
+            QVERIFY(f().ergebnis()->rot(0));
+            const QModelIndex konto = f().lvErg()->model()->index(0, int(ErgebnisSpalte::Konto));
+            QCOMPARE(konto.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+            QVERIFY(!f().lvErg()->model()->index(0, int(ErgebnisSpalte::BLZ)).data(Qt::ForegroundRole).isValid());
+        } else {
+            // The record whose IBAN failed is named in the report.
+            QCOMPARE(texte(), (QStringList{Unbekannt, QStringLiteral("Folgende Datensätze konnte nicht verarbeitet "
+                                                                     "werden!\r\nDatensatz 1\r\n")}));
+            QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).first(), QString());
+            QCOMPARE(spalte(int(ErgebnisSpalte::BIC)).first(), NE);
+            QCOMPARE(f().ergebnis()->zeilenGesamt(), 2);
+            QVERIFY(!f().ergebnis()->rot(0));
+        }
+    }
+
+    void tabelleOhneSchluessel() {
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1');"
+                                                           "CREATE VIEW KundenSicht AS SELECT * FROM Kunden;"));
+        bisZumLauf(pfad, QStringLiteral("KundenSicht"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().chkTest());
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte(), QStringList{KeinKey});
+        QCOMPARE(m_k->meldungen.meldungen.first().style, vb::OKOnly + vb::Exclamation);
+    }
+
+    // ------------------------------------------------------------ the long run: progress, blocked input, cancel
+
+    void abbrechenNachDemErstenDatensatz() {
+        const QString pfad =
+            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', i FROM n;"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        f().txtDaten(2)->SetCheckValue(1);
+        klicken(f().chkTest()); // write mode
+        bool gesehen = false;
+        QString fortschritt;
+        // Runs inside the run, when the window first lets events through.
+        QTimer::singleShot(0, this, [&] {
+            gesehen = f().laeuft() && f().prgLauf()->isVisible() && f().cmdAbbrechen()->isVisible();
+            fortschritt = f().prgLauf()->Caption();
+            // Input to the rest of the program is dropped ...
+            QTest::mouseClick(f().chkTest(), Qt::LeftButton);
+            QVERIFY(!f().close());
+            // ... the cancel button takes it.
+            QTest::mouseClick(f().cmdAbbrechen(), Qt::LeftButton);
+        });
+        klicken(f().cmdVerbinden());
+        QVERIFY(gesehen);
+        QCOMPARE(fortschritt, QStringLiteral("0 von 500 Datensätzen"));
+        QCOMPARE(f().chkTest()->Value(), 0);
+        QCOMPARE(texte(), QStringList{QStringLiteral("Die Konvertierung wurde abgebrochen.\r\n"
+                                                     "Es wurden 1 Datensätze durchlaufen.")});
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 1);
+        QVERIFY(!f().laeuft());
+        QVERIFY(!f().cmdAbbrechen()->isVisible());
+        // The record saved before the cancel stays saved; the rest is untouched.
+        const auto z = lesen(pfad);
+        QCOMPARE(z[0][3], IbanErzeugen(QStringLiteral("37040044"), QStringLiteral("1"), 8, 10));
+        QCOMPARE(z[1][3], QStringLiteral("<Null>"));
+        QVERIFY(f().isVisible());
+    }
+
+    void ergebnisModellKompakt() {
+        ErgebnisModell m;
+        m.zeileBeginnen();
+        m.zelleSetzen(int(ErgebnisSpalte::BLZ), QStringLiteral("37040044"));
+        m.zelleSetzen(int(ErgebnisSpalte::Konto), QStringLiteral("Kontö 1"));
+        m.zelleSetzen(int(ErgebnisSpalte::Bankname), QStringLiteral("Sparkasse Köln Süd"));
+        QCOMPARE(m.rowCount(), 0); // not published yet
+        m.veroeffentlichen();
+        QCOMPARE(m.rowCount(), 1);
+        m.zelleSetzen(int(ErgebnisSpalte::IBAN), QStringLiteral("DE89370400440532013000"));
+        m.zeileBeginnen();
+        m.zelleSetzen(int(ErgebnisSpalte::Bankname), QStringLiteral("Sparkasse Köln Süd"));
+        m.zelleSetzen(int(ErgebnisSpalte::BIC), QStringLiteral("COLSDE33XXX"));
+        m.kontoRotMarkieren();
+        m.zeileBeginnen();
+        m.veroeffentlichen();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(m.text(0, int(ErgebnisSpalte::Konto)), QStringLiteral("Kontö 1"));
+        QCOMPARE(m.text(0, int(ErgebnisSpalte::IBAN)), QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::Bankname)), QStringLiteral("Sparkasse Köln Süd"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::BIC)), QStringLiteral("COLSDE33XXX"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::BLZ)), QString());
+        QVERIFY(m.rot(1) && !m.rot(0) && !m.rot(2));
+        QCOMPARE(m.text(2, int(ErgebnisSpalte::Bankname)), QString());
+        m.leeren();
+        QCOMPARE(m.rowCount(), 0);
+        QCOMPARE(m.zeilenGesamt(), 0);
+    }
+
+    // ------------------------------------------------------------ PostgreSQL through ODBC
+
+    void odbcDatenquelleSchreiben() {
+        PG_PFLICHT();
+        pgKunden(QStringLiteral("kunden_fenster"));
+        klicken(f().sOpt(1));
+        QCOMPARE(f().txt()->Caption(), QStringLiteral("ODBC"));
+        QVERIFY(liste(f().txt()).contains(umgebung("KONTOFLUX_PG_DSN")));
+        feldWaehlen(f().txt(), umgebung("KONTOFLUX_PG_DSN"));
+        QCOMPARE(f().Verbindungstext(), QStringLiteral("ODBC;DSN=") + umgebung("KONTOFLUX_PG_DSN"));
+        klicken(f().cmdVerbinden());
+        QVERIFY(texte().isEmpty());
+        QVERIFY(eintraege(f().lstTabellen()).contains(QStringLiteral("dbo.kunden_fenster")));
+        tabelleAnklicken(QStringLiteral("dbo.kunden_fenster"));
+        felderZuordnen({QStringLiteral("blz"), QStringLiteral("konto"), QStringLiteral("iban"), QStringLiteral("bic"),
+                        QStringLiteral("bankname")});
+        for (int i = 2; i < 5; ++i)
+            f().txtDaten(i)->SetCheckValue(1);
+        klicken(f().chkTest());
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte(), QStringList{Geschrieben.arg(2)});
+        QCOMPARE(m_pg->spalte(QStringLiteral("SELECT iban FROM kunden_fenster ORDER BY nr")),
+                 (QStringList{QStringLiteral("DE89370400440532013000"),
+                              IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("12345"), 8, 10)}));
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT bankname FROM kunden_fenster WHERE nr = 2")),
+                 QStringLiteral("Sparkasse Köln Süd"));
+    }
+
+    void odbcVerbindungstextTesten() {
+        PG_PFLICHT();
+        pgKunden(QStringLiteral("kunden_fenster"));
+        klicken(f().sOpt(2));
+        bisZumLauf(umgebung("KONTOFLUX_PG_CONNECT"), QStringLiteral("dbo.kunden_fenster"),
+                   {QStringLiteral("blz"), QStringLiteral("konto"), QStringLiteral("iban"), QStringLiteral("bic"),
+                    QStringLiteral("bankname")});
+        QCOMPARE(f().Verbindungstext(), umgebung("KONTOFLUX_PG_CONNECT"));
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte(), QStringList{TestOk});
+        QCOMPARE(spalte(int(ErgebnisSpalte::IBAN)).first(), QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden_fenster WHERE iban IS NOT NULL")),
+                 QStringLiteral("0"));
+    }
+
+    void odbcTabellenFehler_data() {
+        QTest::addColumn<int>("art");
+        QTest::addColumn<QString>("quelle");
+        const QString falsch = QStringLiteral("FalschesGeheimnis4711");
+        QString connect = umgebung("KONTOFLUX_PG_CONNECT");
+        connect.replace(QStringLiteral("PWD=") + umgebung("KONTOFLUX_PG_PASSWORD"), QStringLiteral("PWD=") + falsch);
+        QTest::newRow("falsches Passwort") << 2 << connect;
+        QTest::newRow("unbekannte DSN") << 2 << QStringLiteral("DSN=GibtEsNicht;PWD=") + falsch;
+    }
+    void odbcTabellenFehler() {
+        PG_PFLICHT();
+        QFETCH(int, art);
+        QFETCH(QString, quelle);
+        klicken(f().sOpt(art));
+        QTimer::singleShot(0, this, [] {
+            // No login dialog here: the connect text names its password.
+            if (auto* d = qobject_cast<dlgAnmeldung*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        verbinden(quelle);
+        QCOMPARE(texte(), QStringList{QStringLiteral("Verbindung über diesen Connectionstring nicht möglich!")});
+        const auto& m = m_k->meldungen.meldungen.first();
+        QCOMPARE(m.style, vb::OKOnly + vb::Exclamation);
+        QVERIFY2(m.details.startsWith(QStringLiteral("Fehler 3146: ")), qPrintable(m.details));
+        QVERIFY(!m.details.contains(QStringLiteral("FalschesGeheimnis4711")));
+        QCOMPARE(f().lstTabellen()->count(), 0);
+    }
+
+    // A data source without stored login: the window asks; Cancel gives the
+    // connection message, OK connects with the login for this source only.
+    void odbcAnmeldung_data() {
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("Abbrechen") << true;
+        QTest::newRow("Anmelden") << false;
+    }
+    void odbcAnmeldung() {
+        PG_PFLICHT();
+        QFETCH(bool, abbrechen);
+        pgKunden(QStringLiteral("kunden_anmeldung"));
+        const QString dsn = umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN");
+        const QString passwort = umgebung("KONTOFLUX_PG_PASSWORD");
+        klicken(f().sOpt(1));
+        feldWaehlen(f().txt(), dsn);
+        int dialoge = 0;
+        QString hinweis;
+        auto antworten = [&] {
+            auto* d = qobject_cast<dlgAnmeldung*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            ++dialoge;
+            hinweis = d->findChild<QLabel*>(QStringLiteral("lblHinweis"))->text();
+            QCOMPARE(d->txtKennwort()->echoMode(), QLineEdit::Password);
+            if (abbrechen) {
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdAbbrechen")), Qt::LeftButton);
+                return;
+            }
+            QTest::keyClicks(d->txtBenutzer(), umgebung("KONTOFLUX_PG_USER"));
+            QTest::keyClicks(d->txtKennwort(), passwort);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        };
+        QTimer::singleShot(0, this, antworten);
+        klicken(f().cmdVerbinden());
+        QCOMPARE(dialoge, 1);
+        QVERIFY(hinweis.contains(dsn));
+        if (abbrechen) {
+            QCOMPARE(texte(), QStringList{QStringLiteral("Die Datenbank: ODBC;DSN=") + dsn +
+                                          QStringLiteral(" ist vorhanden oder auf ihr kann nicht zugegriffen werden.\r\n"
+                                                         "Überprüfen Sie die Verbindung und Berechtigungen.")});
+            QCOMPARE(m_k->meldungen.meldungen.first().title, QStringLiteral("Verbindungsfehler"));
+            QCOMPARE(m_k->meldungen.meldungen.first().style, vb::OKOnly + vb::Critical);
+            QCOMPARE(f().lstTabellen()->count(), 0);
+            return;
+        }
+        QVERIFY2(texte().isEmpty(), qPrintable(texte().join(QLatin1Char('|'))));
+        // Field listing and run use the login given once, without asking again.
+        tabelleAnklicken(QStringLiteral("dbo.kunden_anmeldung"));
+        felderZuordnen({QStringLiteral("blz"), QStringLiteral("konto"), QStringLiteral("iban"), QStringLiteral("bic"),
+                        QStringLiteral("bankname")});
+        f().txtDaten(2)->SetCheckValue(1);
+        klicken(f().chkTest());
+        klicken(f().cmdVerbinden());
+        QCOMPARE(dialoge, 1);
+        QCOMPARE(texte(), QStringList{Geschrieben.arg(2)});
+        QCOMPARE(m_pg->wert(QStringLiteral("SELECT iban FROM kunden_anmeldung WHERE nr = 1")),
+                 QStringLiteral("DE89370400440532013000"));
+        // The password is nowhere to be seen.
+        QVERIFY(!f().Verbindungstext().contains(passwort));
+        for (const auto& m : m_k->meldungen.meldungen)
+            QVERIFY(!m.text.contains(passwort) && !m.details.contains(passwort));
+    }
+};
+
+QTEST_MAIN(TstKonvertierungsfenster)
+#include "tst_konvertierungsfenster.moc"
