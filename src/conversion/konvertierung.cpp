@@ -116,7 +116,9 @@ public:
             freigeben();
             return ergebnis;
         }
-        m_stapel.emplace(*m_db, m_a.stapelGroesse);
+        m_stapel.emplace(*m_db, m_a.stapelGroesse > 0                   ? m_a.stapelGroesse
+                                : m_a.quelle.art == QuellArt::Datei ? 100000
+                                                                    : 10000);
         // A server that takes queued saves gets them in one send per batch part.
         m_aufschub.an = m_rs->KannVormerken();
         long gesamt = -1;
