@@ -1,4 +1,6 @@
-/* Runs a command (its output discarded) and prints its wall time and peak memory (maximum resident set). */
+/* Runs a command and prints its wall time and peak memory (maximum resident
+ * set). Its output is discarded, or its standard output goes to the file
+ * named by MESSEN_AUSGABE (the way a user keeps a run's result). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
     if (pid == 0) {
         /* The command's own output is not part of the figures. */
         int leer = open("/dev/null", O_WRONLY);
-        dup2(leer, 1);
+        const char* datei = getenv("MESSEN_AUSGABE");
+        int aus = datei ? open(datei, O_WRONLY | O_CREAT | O_TRUNC, 0644) : leer;
+        dup2(aus < 0 ? leer : aus, 1);
         dup2(leer, 2);
         execvp(argv[1], argv + 1);
         perror("execvp");

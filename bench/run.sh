@@ -1,70 +1,134 @@
 #!/bin/bash
-# Builds the program and runs every benchmark; prints the figures.
+# Builds the program and runs every benchmark; prints the figures. Programs
+# compared with each other run side by side, round after round
+# (KONTOFLUX_BENCH_RUNDEN, default 3): on a shared machine the ratio of one
+# round is worth more than any single time.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
 BLZ=$(grep -E '^KONTOFLUX_BLZ_DATEI' "$ROOT/build/CMakeCache.txt" | cut -d= -f2-)
-echo "== Bankdaten =="
-"$ROOT/build/bench/bench_bankdaten" "$BLZ"
-
-# Conversion of an SQLite table, write mode, next to a minimal C loop doing the same work.
-N=${KONTOFLUX_BENCH_N:-1000000}
 B="$ROOT/build/bench"
+CLI="$ROOT/build/app/kontoflux-cli"
+RUNDEN=${KONTOFLUX_BENCH_RUNDEN:-3}
 TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-echo "== Konvertierung SQLite, $N Datensätze, Schreibmodus =="
-"$B/kunden_erzeugen" "$TMP/kunden.db" "$N" "$BLZ"
-cp "$TMP/kunden.db" "$TMP/kunden_c.db"
-cp "$TMP/kunden.db" "$TMP/kunden_f.db"
-read -r t_kf m_kf < <("$B/messen" "$ROOT/build/app/kontoflux-cli" konvertieren --art datei --quelle "$TMP/kunden.db" \
-    --tabelle Kunden --blz-feld BLZ --konto-feld Konto --iban-feld IBAN --bic-feld BIC --bankname-feld Bankname \
-    --schreiben --bei-fehler weiter 2>/dev/null)
-read -r t_c m_c < <("$B/messen" "$B/minimal_sqlite" "$TMP/kunden_c.db" "$BLZ" 2>/dev/null)
-awk -v n="$N" -v tk="$t_kf" -v mk="$m_kf" -v tc="$t_c" -v mc="$m_c" 'BEGIN {
-    printf "  kontoflux-cli:   %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB)\n", n/tk, tk, mk/1024
-    printf "  minimales C:     %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB)\n", n/tc, tc, mc/1024
-    printf "  Verhältnis:      %.2f der Geschwindigkeit des C-Programms\n", tc/tk
-}'
-# The same run in the conversion window (offscreen), next to the command line.
-read -r t_f m_f < <("$B/messen" "$B/bench_fenster" "$ROOT/build/app" "$TMP/kunden_f.db" "$TMP/fenster.txt" 2>/dev/null)
-read -r z_f ms_f rss_vor rss_spitze modell_b rollen_ms < "$TMP/fenster.txt"
-awk -v n="$N" -v tk="$t_kf" -v tf="$t_f" -v mf="$m_f" -v vor="$rss_vor" -v sp="$rss_spitze" -v mb="$modell_b" \
-    -v z="$z_f" -v r="$rollen_ms" 'BEGIN {
-    printf "  Fenster:         %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB, %d Zeilen in der Liste)\n", n/tf, tf, mf/1024, z
-    printf "  Fenster/CLI:     %.2f der Laufzeit des Befehlszeilenprogramms (Ziel: höchstens 1,3)\n", tf/tk
-    printf "  Speicher:        %.0f Byte je Zeile über dem offenen Fenster (Ziel: höchstens 150), Liste selbst %.0f Byte je Zeile\n", (sp-vor)*1024/z, mb/z
-    printf "  Blättern:        50 Sprünge durch die volle Liste in %d ms\n", r
-}'
-cmp -s <(sqlite3 "$TMP/kunden.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
-       <(sqlite3 "$TMP/kunden_f.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
-    && echo "  Ergebnis: Fenster und Befehlszeile schreiben dieselben Werte" || echo "  Ergebnis: Fenster und Befehlszeile weichen ab!"
+DIENSTE=""
+aufraeumen() {
+    if [ -n "$DIENSTE" ]; then "$ROOT/scripts/testdienste.sh" stop "$DIENSTE" || true; fi
+    rm -rf "$TMP"
+}
+trap aufraeumen EXIT
+
+echo "== Bankdaten =="
+"$B/bench_bankdaten" "$BLZ"
+
+# Wall time and peak memory of a command; its standard output goes to $TMP/ausgabe.txt.
+messen() {
+    MESSEN_AUSGABE="$TMP/ausgabe.txt" "$B/messen" "$@" 2>/dev/null
+}
+zeile() { # name seconds kilobytes records [reference seconds]
+    awk -v name="$1" -v t="$2" -v m="$3" -v n="$4" -v r="${5:-}" 'BEGIN {
+        printf "  %-26s %9.0f Datensätze/s  (%6.2f s, Spitze %5.1f MB)", name, n/t, t, m/1024
+        if (r != "") printf "  Verhältnis %.2f", r/t
+        printf "\n"
+    }'
+}
+konvertieren() { # kind source table [--schreiben]
+    local art="$1" quelle="$2" tabelle="$3"
+    shift 3
+    messen "$CLI" konvertieren --art "$art" --quelle "$quelle" --tabelle "$tabelle" --blz-feld blz \
+        --konto-feld konto --iban-feld iban --bic-feld bic --bankname-feld bankname --bei-fehler weiter "$@"
+}
+
+# Conversion of an SQLite table next to a minimal C loop doing the same work:
+# write mode, and test mode (reading only), the result rows written to a file.
+N=${KONTOFLUX_BENCH_N:-1000000}
+echo "== Konvertierung SQLite, $N Datensätze (Verhältnis: Geschwindigkeit gegenüber dem C-Programm derselben Runde) =="
+"$B/kunden_erzeugen" "$TMP/kunden_vorlage.db" "$N" "$BLZ"
+for runde in $(seq 1 "$RUNDEN"); do
+    cp "$TMP/kunden_vorlage.db" "$TMP/kunden.db"
+    cp "$TMP/kunden_vorlage.db" "$TMP/kunden_c.db"
+    read -r t_c m_c < <(messen "$B/minimal_sqlite" "$TMP/kunden_c.db" "$BLZ")
+    read -r t_s m_s < <(konvertieren datei "$TMP/kunden.db" Kunden --schreiben)
+    read -r t_t m_t < <(konvertieren datei "$TMP/kunden.db" Kunden)
+    echo " Runde $runde:"
+    zeile "minimales C" "$t_c" "$m_c" "$N"
+    zeile "kontoflux-cli Schreibmodus" "$t_s" "$m_s" "$N" "$t_c"
+    zeile "kontoflux-cli Testmodus" "$t_t" "$m_t" "$N" "$t_c"
+    if [ "$runde" = 1 ]; then
+        # The same run in the conversion window (offscreen), next to the command line.
+        cp "$TMP/kunden_vorlage.db" "$TMP/kunden_f.db"
+        read -r t_f m_f < <(messen "$B/bench_fenster" "$ROOT/build/app" "$TMP/kunden_f.db" "$TMP/fenster.txt")
+        read -r z_f ms_f rss_vor rss_spitze modell_b rollen_ms < "$TMP/fenster.txt"
+        awk -v n="$N" -v tk="$t_s" -v tf="$t_f" -v mf="$m_f" -v vor="$rss_vor" -v sp="$rss_spitze" -v mb="$modell_b" \
+            -v z="$z_f" -v r="$rollen_ms" 'BEGIN {
+            printf "  Fenster:         %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB, %d Zeilen in der Liste)\n", n/tf, tf, mf/1024, z
+            printf "  Fenster/CLI:     %.2f der Laufzeit des Befehlszeilenprogramms (Ziel: höchstens 1,3)\n", tf/tk
+            printf "  Speicher:        %.0f Byte je Zeile über dem offenen Fenster (Ziel: höchstens 150), Liste selbst %.0f Byte je Zeile\n", (sp-vor)*1024/z, mb/z
+            printf "  Blättern:        50 Sprünge durch die volle Liste in %d ms\n", r
+        }'
+        cmp -s <(sqlite3 "$TMP/kunden.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
+               <(sqlite3 "$TMP/kunden_f.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \
+            && echo "  Ergebnis: Fenster und Befehlszeile schreiben dieselben Werte" \
+            || echo "  Ergebnis: Fenster und Befehlszeile weichen ab!"
+    fi
+done
 # Same IBANs in both tables?
 diff <(sqlite3 "$TMP/kunden.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") \
      <(sqlite3 "$TMP/kunden_c.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") >/dev/null \
     && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
 
-# Conversion over ODBC (PostgreSQL through psqlODBC), write mode, next to a minimal C ODBC loop.
+# Conversion over ODBC, write mode, next to a minimal C loop saving row by
+# row: PostgreSQL through psqlODBC, MariaDB through its ODBC driver.
 NO=${KONTOFLUX_BENCH_N_ODBC:-100000}
-echo "== Konvertierung PostgreSQL über ODBC, $NO Datensätze, Schreibmodus =="
 dienste="$("$ROOT/scripts/testdienste.sh" start)"
 eval "$dienste"
-trap '"$ROOT/scripts/testdienste.sh" stop "${KONTOFLUX_PG_TMP:-}"; rm -rf "$TMP"' EXIT
+DIENSTE="$KONTOFLUX_PG_TMP"
 "$B/kunden_erzeugen" "$TMP/odbc.db" "$NO" "$BLZ"
 sqlite3 -csv "$TMP/odbc.db" "SELECT Nr, Name, BLZ, Konto FROM Kunden" > "$TMP/kunden.csv"
-for t in kunden kunden_c; do
-    psql -q -v ON_ERROR_STOP=1 -d kontoflux_test -c "DROP TABLE IF EXISTS $t; CREATE TABLE $t (nr bigint PRIMARY KEY,
-        name text, blz varchar(8), konto varchar(10), iban varchar(34), bic varchar(11), bankname varchar(60))" \
-        -c "\\copy $t (nr, name, blz, konto) FROM '$TMP/kunden.csv' WITH (FORMAT csv)"
+TABELLE="nr bigint PRIMARY KEY, name text, blz varchar(8), konto varchar(10), iban varchar(34), bic varchar(11), bankname varchar(60)"
+pg_laden() {
+    for t in kunden kunden_c; do
+        psql -q -v ON_ERROR_STOP=1 -d kontoflux_test -c "DROP TABLE IF EXISTS $t; CREATE TABLE $t ($TABELLE)" \
+            -c "\\copy $t (nr, name, blz, konto) FROM '$TMP/kunden.csv' WITH (FORMAT csv)"
+    done
+}
+maria() { mariadb --no-defaults -S "$KONTOFLUX_MARIA_SOCKET" -u root --local-infile=1 kontoflux_test "$@"; }
+maria_laden() {
+    for t in kunden kunden_c; do
+        maria -e "DROP TABLE IF EXISTS $t; CREATE TABLE $t ($TABELLE);
+            LOAD DATA LOCAL INFILE '$TMP/kunden.csv' INTO TABLE $t FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'
+            (nr, name, blz, @konto) SET konto = NULLIF(@konto, '');"
+    done
+}
+odbc_runden() { # name art quelle connect laden abfrage
+    local name="$1" art="$2" quelle="$3" connect="$4" laden="$5" abfrage="$6"
+    echo "== Konvertierung $name über ODBC, $NO Datensätze, Schreibmodus =="
+    for runde in $(seq 1 "$RUNDEN"); do
+        "$laden"
+        read -r t_c m_c < <(messen "$B/minimal_odbc" "$connect" kunden_c "$BLZ")
+        read -r t_k m_k < <(konvertieren "$art" "$quelle" kunden --schreiben)
+        echo " Runde $runde:"
+        zeile "minimales C (Zeile für Zeile)" "$t_c" "$m_c" "$NO"
+        zeile "kontoflux-cli" "$t_k" "$m_k" "$NO" "$t_c"
+    done
+    diff <("$abfrage" kunden) <("$abfrage" kunden_c) >/dev/null \
+        && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
+}
+pg_ibans() { psql -At -d kontoflux_test -c "SELECT iban FROM $1 WHERE iban <> '' ORDER BY nr"; }
+maria_ibans() { maria -N -e "SELECT iban FROM $1 WHERE iban <> '' ORDER BY nr"; }
+odbc_runden PostgreSQL odbc "$KONTOFLUX_PG_DSN" "DSN=$KONTOFLUX_PG_DSN" pg_laden pg_ibans
+if [ -n "${KONTOFLUX_MARIA_CONNECT:-}" ]; then
+    odbc_runden MariaDB connect "$KONTOFLUX_MARIA_CONNECT" "$KONTOFLUX_MARIA_CONNECT" maria_laden maria_ibans
+else
+    echo "== MariaDB: nicht installiert, übersprungen =="
+fi
+
+# Start-up: from the start of the program to its main window shown (offscreen,
+# in a fresh home folder); the program ends as soon as its event loop runs.
+echo "== Start bis zum Hauptfenster =="
+mkdir -p "$TMP/home"
+for runde in $(seq 1 "$RUNDEN"); do
+    read -r t m < <(HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" QT_QPA_PLATFORM=offscreen \
+        KONTOFLUX_NACH_START_BEENDEN=1 messen "$ROOT/build/app/kontoflux")
+    awk -v t="$t" -v m="$m" -v r="$runde" 'BEGIN { printf "  Runde %d: %.3f s (Spitze %.1f MB)\n", r, t, m/1024 }'
 done
-read -r t_kf m_kf < <("$B/messen" "$ROOT/build/app/kontoflux-cli" konvertieren --art odbc --quelle "$KONTOFLUX_PG_DSN" \
-    --tabelle kunden --blz-feld blz --konto-feld konto --iban-feld iban --bic-feld bic --bankname-feld bankname \
-    --schreiben --bei-fehler weiter)
-read -r t_c m_c < <("$B/messen" "$B/minimal_odbc" "DSN=$KONTOFLUX_PG_DSN" kunden_c "$BLZ")
-awk -v n="$NO" -v tk="$t_kf" -v mk="$m_kf" -v tc="$t_c" -v mc="$m_c" 'BEGIN {
-    printf "  kontoflux-cli:   %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB)\n", n/tk, tk, mk/1024
-    printf "  minimales C:     %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB)\n", n/tc, tc, mc/1024
-    printf "  Verhältnis:      %.2f der Geschwindigkeit des C-Programms\n", tc/tk
-}'
-diff <(psql -At -d kontoflux_test -c "SELECT iban FROM kunden WHERE iban <> '' ORDER BY nr") \
-     <(psql -At -d kontoflux_test -c "SELECT iban FROM kunden_c WHERE iban <> '' ORDER BY nr") >/dev/null \
-    && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"

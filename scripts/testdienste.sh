@@ -3,7 +3,12 @@
 #  - a PostgreSQL cluster in a temp folder with the database kontoflux_test and
 #    a role with a password, reachable through the unixODBC driver manager and
 #    psqlODBC with private odbcinst.ini/odbc.ini (DSNs KontofluxTest, which
-#    stores user and password, and KontofluxTestOhneLogin, which does not).
+#    stores user and password, and KontofluxTestOhneLogin, which does not);
+#  - a MariaDB server in the same folder with the database kontoflux_test and a
+#    user with a password, reachable through the MariaDB ODBC driver by a
+#    connection string (no DSN: the PostgreSQL DSN listings stay as they are).
+#    It is left out, with a note, where Debian's mariadb-server or
+#    odbc-mariadb is not installed.
 #
 #   eval "$(scripts/testdienste.sh start)"   prints export lines for the caller
 #   scripts/testdienste.sh stop [ordner]     stops the services, removes the folder
@@ -99,6 +104,53 @@ EOF
     return 1
 }
 
+mariadb_treiber() {
+    dpkg -L odbc-mariadb 2>/dev/null | grep -E '/libmaodbc\.so$' | head -n1 || true
+}
+
+# Starts mariadbd on a free port of 127.0.0.1 with its data and socket in
+# $ordner/maria; sets MARIA_PORT and MARIA_SOCKET.
+maria_starten() {
+    local ordner="$1" port versuch i pid
+    local daten="$ordner/maria"
+    mkdir -p "$daten"
+    local benutzer=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown mysql: "$daten"
+        benutzer=(--user=mysql)
+    fi
+    mariadb-install-db --no-defaults "${benutzer[@]}" --datadir="$daten/data" --auth-root-authentication-method=normal \
+        --skip-test-db >"$ordner/maria-install.log" 2>&1 || {
+        cat "$ordner/maria-install.log" >&2
+        return 1
+    }
+    MARIA_SOCKET="$daten/mysqld.sock"
+    for versuch in 1 2 3 4 5; do
+        port="$(freier_port)"
+        # A throw-away server: durability does not matter, speed does.
+        mariadbd --no-defaults "${benutzer[@]}" --datadir="$daten/data" --socket="$MARIA_SOCKET" \
+            --pid-file="$daten/mysqld.pid" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve \
+            --skip-log-bin --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
+            --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+            --log-error="$daten/server.log" >/dev/null 2>&1 </dev/null &
+        pid=$!
+        for i in $(seq 1 120); do
+            if mariadb-admin --no-defaults -S "$MARIA_SOCKET" -u root ping >/dev/null 2>&1; then
+                MARIA_PORT="$port"
+                return 0
+            fi
+            # The server ended (the port was taken, say): try the next one.
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.5
+        done
+        meldung "MariaDB-Start auf Port $port fehlgeschlagen (Versuch $versuch)"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    cat "$daten/server.log" >&2 || true
+    return 1
+}
+
 start() {
     local basis="${TMPDIR:-/tmp}"
     local ordner
@@ -156,12 +208,35 @@ Password = $passwort
 SSLmode = disable
 EOF
     chmod 600 "$odbc/benutzer-odbc.ini"
+
+    # MariaDB beside PostgreSQL, when its server and driver are installed.
+    local maria_so maria_passwort="" maria_connect=""
+    maria_so="$(mariadb_treiber)"
+    MARIA_PORT=""
+    if [ -n "$maria_so" ] && command -v mariadbd >/dev/null && command -v mariadb-install-db >/dev/null; then
+        maria_starten "$ordner"
+        maria_passwort="kf$(zufallswort)"
+        mariadb --no-defaults -S "$MARIA_SOCKET" -u root -e "CREATE DATABASE $db CHARACTER SET utf8mb4;
+            CREATE USER '$rolle'@'127.0.0.1' IDENTIFIED BY '$maria_passwort';
+            GRANT ALL ON $db.* TO '$rolle'@'127.0.0.1';" >&2
+        cat >>"$odbc/odbcinst.ini" <<EOF
+
+[MariaDB Unicode]
+Description = MariaDB ODBC driver (Unicode)
+Driver = $maria_so
+EOF
+        maria_connect="DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=$MARIA_PORT;DATABASE=$db;UID=$rolle;PWD=$maria_passwort"
+        meldung "MariaDB läuft auf 127.0.0.1:$MARIA_PORT"
+    else
+        meldung "MariaDB nicht installiert (Pakete mariadb-server, odbc-mariadb): nur PostgreSQL"
+    fi
     trap - ERR
 
     local connect="DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=$PG_PORT;DATABASE=$db;UID=$rolle;PWD=$passwort;SSLmode=disable"
     local name wert
     for name in ODBCSYSINI ODBCINI KONTOFLUX_PG_TMP KONTOFLUX_PG_PORT KONTOFLUX_PG_DSN KONTOFLUX_PG_DSN_OHNE_LOGIN \
-        KONTOFLUX_PG_CONNECT KONTOFLUX_PG_USER KONTOFLUX_PG_PASSWORD KONTOFLUX_PG_DB PGHOST PGPORT PGUSER PGDATABASE; do
+        KONTOFLUX_PG_CONNECT KONTOFLUX_PG_USER KONTOFLUX_PG_PASSWORD KONTOFLUX_PG_DB PGHOST PGPORT PGUSER PGDATABASE \
+        KONTOFLUX_MARIA_CONNECT KONTOFLUX_MARIA_PORT KONTOFLUX_MARIA_SOCKET; do
         case "$name" in
         ODBCSYSINI) wert="$odbc" ;;
         ODBCINI) wert="$odbc/benutzer-odbc.ini" ;;
@@ -174,6 +249,9 @@ EOF
         KONTOFLUX_PG_PASSWORD) wert="$passwort" ;;
         KONTOFLUX_PG_DB | PGDATABASE) wert="$db" ;;
         PGHOST) wert="$ordner" ;;
+        KONTOFLUX_MARIA_CONNECT) wert="$maria_connect" ;;
+        KONTOFLUX_MARIA_PORT) wert="$MARIA_PORT" ;;
+        KONTOFLUX_MARIA_SOCKET) wert="${MARIA_PORT:+$MARIA_SOCKET}" ;;
         esac
         printf 'export %s=%q\n' "$name" "$wert"
     done
@@ -195,6 +273,17 @@ stop() {
         bin="$(pg_bin)"
         als_besitzer "$bin/pg_ctl" -D "$ordner/pg" -m fast -w -t 30 stop >/dev/null 2>&1 ||
             als_besitzer "$bin/pg_ctl" -D "$ordner/pg" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
+    fi
+    if [ -f "$ordner/maria/mysqld.pid" ]; then
+        local pid i
+        pid="$(cat "$ordner/maria/mysqld.pid")"
+        # Only the server of this folder: its pid file names it.
+        kill "$pid" 2>/dev/null || true
+        for i in $(seq 1 60); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.5
+        done
+        kill -9 "$pid" 2>/dev/null || true
     fi
     rm -rf -- "$ordner"
 }

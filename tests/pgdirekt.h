@@ -27,11 +27,11 @@ inline QString pgQ(const QString& name) {
 // A plain ODBC connection with autocommit, independent of the engine layer.
 class PgDirekt {
 public:
-    PgDirekt() {
+    // Another server of the test services (MariaDB) by its connection string.
+    explicit PgDirekt(const QString& connect = umgebung("KONTOFLUX_PG_CONNECT")) {
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
-        const QString connect = umgebung("KONTOFLUX_PG_CONNECT");
         m_ok = SQL_SUCCEEDED(
             SQLDriverConnectW(m_dbc, nullptr, w(connect), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
         if (!m_ok)

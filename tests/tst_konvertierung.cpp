@@ -107,6 +107,43 @@ private Q_SLOTS:
         QCOMPARE(ui.letzterFortschritt, 3L);
     }
 
+    // A test-mode run takes no write lock: another program writes the file
+    // while the run is in the middle of its records.
+    void testModeLeavesTheFileWritable() {
+        QStringList werte;
+        for (int i = 1; i <= 1200; ++i)
+            werte << QStringLiteral("('37040044','%1')").arg(i);
+        const QString pfad =
+            kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES %1;").arg(werte.join(QLatin1Char(','))));
+        struct Schreiber : Aufzeichnung {
+            QString pfad;
+            QStringList fehler;
+            void fortschritt(long n) override {
+                Aufzeichnung::fortschritt(n);
+                if (n != 1 && n != 600)
+                    return;
+                try {
+                    auto anderes = dao::sqlite::oeffnen(pfad, false);
+                    dao::sqlite::schemaAusfuehren(
+                        *anderes, QStringLiteral("BEGIN IMMEDIATE; UPDATE Kunden SET Bankname = 'fremd' WHERE Nr = %1; "
+                                                 "COMMIT;")
+                                      .arg(n + 1));
+                    anderes->Close();
+                } catch (const Fehler& f) {
+                    fehler << f.Description();
+                }
+            }
+        } ui;
+        ui.pfad = pfad;
+        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        QCOMPARE(ui.fehler, QStringList());
+        QCOMPARE(ui.texte(), QStringList{TestOk});
+        QCOMPARE(ui.zeilen.size(), 1200);
+        const auto zeilen = lesen(pfad);
+        QCOMPARE(zeilen[1][5], QStringLiteral("fremd"));
+        QCOMPARE(zeilen[600][5], QStringLiteral("fremd"));
+    }
+
     void writeModeFillsTickedTargets() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN, BIC, Bankname) VALUES "
                                                    "('37040044','532013000','alt','alt','alt'),"

@@ -97,6 +97,9 @@ private Q_SLOTS:
         QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
         QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname),
                  (QStringList{QStringLiteral("Commerzbank"), QString(), QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
+        // The hints reach their rows also where the rows are held back while saves are sent.
+        QCOMPARE(ui.spalte(ErgebnisSpalte::Hinweis),
+                 (QStringList{QString(), QString(), QString(), QStringLiteral("Bankleitzahl unbekannt")}));
         if (test) {
             QCOMPARE(spalte(QStringLiteral("iban")), QStringList(4, QStringLiteral("<NULL>")));
         } else {
@@ -324,6 +327,79 @@ private Q_SLOTS:
                                                        "Datensatz 3\r\nDatensatz 4\r\nDatensatz 5\r\n"));
             QCOMPARE(e.nichtVerarbeitet, 3L);
             QCOMPARE(iban[4], QStringLiteral("<NULL>"));
+        }
+    }
+
+    // Saves go to the server in sends of many records. A send that meets a
+    // failing record (here a check the server makes) is undone and saved
+    // record by record: the user is asked about exactly that record, with
+    // its row the last one shown, and every other record is written; Yes
+    // ends the run at that record, as it always did. On both servers.
+    void failingRecordInASend_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::addColumn<bool>("abbrechen");
+        QTest::newRow("PostgreSQL, No goes on") << false << false;
+        QTest::newRow("PostgreSQL, Yes ends the run") << false << true;
+        QTest::newRow("MariaDB, No goes on") << true << false;
+        QTest::newRow("MariaDB, Yes ends the run") << true << true;
+    }
+    void failingRecordInASend() {
+        QFETCH(bool, maria);
+        QFETCH(bool, abbrechen);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        const auto sql = [&](const QString& text) { QVERIFY2(server.ausfuehren(text), qPrintable(server.fehler)); };
+        sql(QStringLiteral("DROP TABLE IF EXISTS kunden_stapel"));
+        sql(QStringLiteral("CREATE TABLE kunden_stapel (nr int PRIMARY KEY, blz varchar(12), konto varchar(14), "
+                           "iban varchar(34), bic varchar(20), bankname varchar(60), "
+                           "CONSTRAINT keine_vier CHECK (konto <> '4' OR iban IS NULL))"));
+        QStringList werte;
+        for (int i = 1; i <= 8; ++i)
+            werte << QStringLiteral("(%1,'37040044','%1')").arg(i);
+        sql(QStringLiteral("INSERT INTO kunden_stapel (nr, blz, konto) VALUES %1").arg(werte.join(QLatin1Char(','))));
+
+        struct Zaehler : Aufzeichnung {
+            QList<int> zeilenBeiFrage;
+            bool frage(const QString& text, int style) override {
+                zeilenBeiFrage << int(zeilen.size());
+                return Aufzeichnung::frage(text, style);
+            }
+        } ui;
+        ui.test = 0;
+        ui.antworten = {abbrechen};
+        const auto e = KonvertierungAusfuehren(
+            auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("dbo.kunden_stapel")), m_banken, ui);
+
+        QCOMPARE(ui.fehler.size(), 1);
+        QCOMPARE(ui.zeilenBeiFrage, QList<int>{4});
+        QCOMPARE(ui.zeilen[3][ErgebnisSpalte::Konto], QStringLiteral("4"));
+        QCOMPARE(ui.meldungen[0].text, Unbekannt);
+        const QStringList iban =
+            server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
+        QCOMPARE(iban.size(), 8);
+        QCOMPARE(iban[3], QStringLiteral("<NULL>"));
+        for (int i : {0, 1, 2})
+            QCOMPARE(iban[i], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
+        if (abbrechen) {
+            QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+            QCOMPARE(e.datensaetze, 3L);
+            QCOMPARE(ui.zeilen.size(), 4);
+            QVERIFY(ui.zeilen.last().rot);
+            QCOMPARE(ui.texte(), QStringList{Unbekannt});
+            for (int i = 4; i < 8; ++i)
+                QCOMPARE(iban[i], QStringLiteral("<NULL>"));
+        } else {
+            QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+            QCOMPARE(ui.zeilen.size(), 8);
+            QCOMPARE(ui.texte().last(),
+                     QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 4\r\n"));
+            for (int i = 4; i < 8; ++i)
+                QCOMPARE(iban[i], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
+            QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE bic = 'COBADEFFXXX'")),
+                     QStringLiteral("7"));
         }
     }
 

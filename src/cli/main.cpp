@@ -256,13 +256,16 @@ public:
         zeileAusgeben();
         m_offen = true;
         m_rot = false;
-        for (QString& z : m_zellen)
-            z.clear();
+        m_gesetzt = 0;
     }
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { m_zellen[int(spalte)] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
+        m_zellen[int(spalte)] = text;
+        m_gesetzt |= 1u << int(spalte);
+    }
     void kontoRotMarkieren() override { m_rot = true; }
     void hinweiseSetzen(const Hinweise& h) override {
         m_zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
+        m_gesetzt |= 1u << int(ErgebnisSpalte::Hinweis);
         m_zaehler.zaehlen(h.arten);
     }
     const hinweis::Zaehler& zaehler() const { return m_zaehler; }
@@ -332,13 +335,19 @@ private:
         for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i) {
             if (i)
                 m_puffer.append(';');
-            utf8Anhaengen(m_zellen[i]);
+            if (m_gesetzt & (1u << i))
+                utf8Anhaengen(m_zellen[i]);
             if (ErgebnisSpalte(i) == ErgebnisSpalte::Konto && m_rot)
                 m_puffer.append(" (!)");
         }
         m_puffer.append('\n');
-        if (m_csv)
+        if (m_csv) {
+            // Cells of the row that the run left unset are empty, not the last row's.
+            for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i)
+                if (!(m_gesetzt & (1u << i)))
+                    m_zellen[i].clear();
             m_csv->zeile(m_zellen);
+        }
         if (m_puffer.size() > (1 << 16) - 512) {
             std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
             m_puffer.clear();
@@ -352,7 +361,10 @@ private:
         std::fflush(stdout);
     }
 
-    // Plain ASCII is copied straight; anything else goes through the UTF-8 encoder.
+    // Plain ASCII is copied straight; anything else goes through the UTF-8
+    // encoder once per text: the run hands out the same bank name for every
+    // record of that bank, and its encoding is kept with a copy of the text
+    // (the copy keeps the text's memory, so its address names it).
     void utf8Anhaengen(const QString& text) {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype n = text.size();
@@ -362,7 +374,13 @@ private:
         for (qsizetype i = 0; i < n; ++i) {
             if (p[i] >= 0x80) {
                 m_puffer.resize(alt);
-                m_puffer.append(text.toUtf8());
+                auto it = m_kodiert.constFind(p);
+                if (it == m_kodiert.constEnd() || it->first.size() != n) {
+                    if (m_kodiert.size() > 65536)
+                        m_kodiert.clear();
+                    it = m_kodiert.insert(p, {text, text.toUtf8()});
+                }
+                m_puffer.append(it->second);
                 return;
             }
             ziel[i] = char(p[i]);
@@ -383,9 +401,11 @@ private:
     bool m_offen = false;
     bool m_rot = false;
     QString m_zellen[ErgebnisSpaltenAnzahl];
+    unsigned m_gesetzt = 0; // the cells set in the open row
     QByteArray m_puffer;
     ErgebnisCsv* m_csv;
     hinweis::Zaehler m_zaehler;
+    QHash<const char16_t*, std::pair<QString, QByteArray>> m_kodiert;
 };
 
 // Progress of the import on a terminal: the lines read, a few times a second at most.

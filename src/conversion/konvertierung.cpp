@@ -14,6 +14,68 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// Saves queued per send to a server, at most.
+constexpr int SendeGroesse = 1000;
+
+// Holds back the result rows while saves are queued, so that a record whose
+// queued save fails is asked about with its own row as the last one shown,
+// and no row of a later record is shown when the answer ends the run.
+class Aufschub : public KonvertierungsOberflaeche {
+public:
+    explicit Aufschub(KonvertierungsOberflaeche& ui) : m_ui(ui) {}
+    bool an = false;
+
+    void zeileBeginnen() override { an ? m_log.push_back({Art::Zeile, 0, {}}) : m_ui.zeileBeginnen(); }
+    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
+        an ? m_log.push_back({Art::Zelle, int(spalte), text}) : m_ui.zelleSetzen(spalte, text);
+    }
+    void hinweiseSetzen(const Hinweise& h) override {
+        an ? m_log.push_back({Art::Hinweis, long(h.arten), h.text}) : m_ui.hinweiseSetzen(h);
+    }
+    // Only after a question, when the rows up to the one asked about are shown.
+    void kontoRotMarkieren() override { m_ui.kontoRotMarkieren(); }
+    void fortschritt(long n) override { an ? m_log.push_back({Art::Fortschritt, n, {}}) : m_ui.fortschritt(n); }
+    int testmodus() override { return m_ui.testmodus(); }
+    int zielHaken(FeldRolle ziel) override { return m_ui.zielHaken(ziel); }
+    bool frage(const QString& text, int style) override { return m_ui.frage(text, style); }
+    void meldung(const QString& text, int style) override { m_ui.meldung(text, style); }
+    void fehlerAufgetreten(const Fehler& f) override { m_ui.fehlerAufgetreten(f); }
+    void gesamt(long n) override { m_ui.gesamt(n); }
+    bool abbruchGewuenscht() override { return m_ui.abbruchGewuenscht(); }
+
+    size_t stand() const { return m_log.size(); }
+    // Hands on what was held back, up to `bis`.
+    void abspielen(size_t bis) {
+        for (; m_gespielt < bis && m_gespielt < m_log.size(); ++m_gespielt) {
+            const Eintrag& e = m_log[m_gespielt];
+            switch (e.art) {
+            case Art::Zeile: m_ui.zeileBeginnen(); break;
+            case Art::Zelle: m_ui.zelleSetzen(ErgebnisSpalte(e.zahl), e.text); break;
+            case Art::Fortschritt: m_ui.fortschritt(e.zahl); break;
+            case Art::Hinweis: m_ui.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text}); break;
+            }
+        }
+        if (m_gespielt >= m_log.size())
+            verwerfen();
+    }
+    void alleAbspielen() { abspielen(m_log.size()); }
+    void verwerfen() {
+        m_log.clear();
+        m_gespielt = 0;
+    }
+
+private:
+    enum class Art { Zeile, Zelle, Fortschritt, Hinweis };
+    struct Eintrag {
+        Art art;
+        long zahl;
+        QString text;
+    };
+    KonvertierungsOberflaeche& m_ui;
+    std::vector<Eintrag> m_log;
+    size_t m_gespielt = 0;
+};
 const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!");
 
 // One run. Every step is guarded on its own: a failing step is answered by
@@ -24,8 +86,8 @@ const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nic
 class Lauf {
 public:
     Lauf(const KonvertierungsAuftrag& auftrag, const Programmdatenbank& programmdatenbank, KonvertierungsOberflaeche& ui)
-        : m_a(auftrag), m_ui(ui), m_programmdatenbank(programmdatenbank), m_banken(programmdatenbank),
-          m_hinweise(programmdatenbank) {}
+        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_programmdatenbank(programmdatenbank),
+          m_banken(programmdatenbank), m_hinweise(programmdatenbank) {}
 
     KonvertierungsErgebnis ausfuehren() {
         // The bank lookups of one run share one read transaction on the
@@ -45,6 +107,13 @@ public:
         try {
             m_db = QuelleOeffnen(m_a.quelle, OeffnenZweck::Konvertierung);
             m_rs = TabelleOeffnen(*m_db, m_a.tabelle, dao::dbOpenDynaset, dao::dbSeeChanges);
+            feldIndizesSuchen();
+            // The run reads bank code and account number only.
+            QVector<int> lesen;
+            for (const FeldRolle r : {FeldRolle::BLZ, FeldRolle::Konto})
+                if (m_index[int(r)] >= 0)
+                    lesen.append(m_index[int(r)]);
+            m_rs->FelderBeschraenken(lesen);
         } catch (const Fehler& f) {
             behandeln(f);
             ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
@@ -52,8 +121,11 @@ public:
             freigeben();
             return ergebnis;
         }
-        m_stapel.emplace(*m_db, m_a.stapelGroesse);
-        feldIndizesSuchen();
+        m_stapel.emplace(*m_db, m_a.stapelGroesse > 0                   ? m_a.stapelGroesse
+                                : m_a.quelle.art == QuellArt::Datei ? 100000
+                                                                    : 10000);
+        // A server that takes queued saves gets them in one send per batch part.
+        m_aufschub.an = m_rs->KannVormerken();
         long gesamt = -1;
         try {
             gesamt = m_rs->Gesamtzahl();
@@ -123,10 +195,19 @@ public:
                 m_liste.push_back(datensatznummer);
             ++datensatznummer;
             m_ui.fortschritt(datensatznummer - 1);
-            if (m_ui.abbruchGewuenscht())
+            if (m_vorgemerkt.empty())
+                m_aufschub.alleAbspielen();
+            if (m_ui.abbruchGewuenscht()) {
+                // The records visited so far are saved: the queue is sent first.
+                if (senden())
+                    m_aufschub.alleAbspielen();
                 return abbrechen(ergebnis, datensatznummer);
+            }
         }
 
+        if (!senden())
+            return abbrechen(ergebnis, datensatznummer);
+        m_aufschub.alleAbspielen();
         // Every saved record is committed before the table and the database close.
         if (schritt([&] { m_stapel->festschreiben(); }) == Ausgang::Ende) {
             verloreneUebernehmen();
@@ -157,6 +238,12 @@ public:
 private:
     enum class Ausgang { Gut, Weiter, Ende };
 
+    // A queued save: the record's number and where its row ends among the rows held back.
+    struct Vormerkung {
+        long nummer;
+        size_t logStand;
+    };
+
     // The values to write, or nullptr where a target keeps its value.
     struct Ziele {
         const QString* iban;
@@ -186,6 +273,14 @@ private:
     }
 
     Ausgang behandeln(const Fehler& f) {
+        // Queued saves are sent, and the rows held back shown, before the
+        // user is asked anything; a queued record whose save fails is asked
+        // about first, and an answer that ends the run there ends it.
+        if (!m_sendet) {
+            if (!senden())
+                return Ausgang::Ende;
+            m_aufschub.alleAbspielen();
+        }
         m_ui.fehlerAufgetreten(f);
         switch (f.Number()) {
         case fehler::UngueltigeNullVerwendung:
@@ -243,31 +338,133 @@ private:
     }
 
     // Edits and saves the current record; false when a failure ends the run.
+    // The ticks are read first; the record is then saved in one typed call
+    // where the recordset takes the texts as they are, else field by field.
+    // Both ways run the same statement and ask the same questions.
     bool schreiben(const Ziele& ziele, long datensatznummer) {
         if (schritt([&] { m_stapel->vorSchreiben(); }) == Ausgang::Ende)
             return false;
-        if (schritt([&] { m_rs->Edit(); }) == Ausgang::Ende)
-            return false;
         const std::pair<FeldRolle, const QString*> werte[] = {
             {FeldRolle::IBAN, ziele.iban}, {FeldRolle::BIC, ziele.bic}, {FeldRolle::Bankname, ziele.bankname}};
-        for (const auto& [ziel, wert] : werte) {
-            bool an = true;
-            if (schritt([&] { an = m_ui.zielHaken(ziel) == 1; }) == Ausgang::Ende)
+        bool an[3] = {};
+        dao::Recordset::TextZuweisung zuweisungen[3];
+        int anzahl = 0;
+        bool getypt = true;
+        for (int i = 0; i < 3; ++i) {
+            if (schritt([&] { an[i] = m_ui.zielHaken(werte[i].first) == 1; }) == Ausgang::Ende)
                 return false;
-            if (an && wert && schritt([&] { m_rs->SetValue(index(ziel), *wert); }) == Ausgang::Ende)
-                return false;
+            if (an[i] && werte[i].second) {
+                const int feld = m_index[int(werte[i].first)];
+                getypt = getypt && feld >= 0;
+                zuweisungen[anzahl++] = {feld, werte[i].second};
+            }
         }
         bool gespeichert = false;
-        if (schritt([&] {
-                m_rs->Update();
-                gespeichert = true;
-            }) == Ausgang::Ende)
-            return false;
+        if (getypt && m_aufschub.an) {
+            bool vorgemerkt = false;
+            if (schritt([&] { vorgemerkt = m_rs->TexteVormerken(std::span(zuweisungen, size_t(anzahl))); }) ==
+                Ausgang::Ende)
+                return false;
+            if (vorgemerkt) {
+                m_vorgemerkt.push_back({datensatznummer, m_aufschub.stand()});
+                // A send never reaches past the end of a batch: the batch commits where it always did.
+                if (qsizetype(m_vorgemerkt.size()) >= qMin<qsizetype>(SendeGroesse, m_stapel->frei()))
+                    return senden();
+                return true;
+            }
+            // Saves keep their order: what is queued goes first.
+            if (!senden())
+                return false;
+        }
+        if (getypt) {
+            bool genommen = false;
+            const Ausgang a = schritt([&] {
+                genommen = m_rs->TexteSpeichern(std::span(zuweisungen, size_t(anzahl)));
+                gespeichert = genommen;
+            });
+            if (a == Ausgang::Ende)
+                return false;
+            getypt = genommen || a == Ausgang::Weiter;
+        }
+        if (!getypt) {
+            if (schritt([&] { m_rs->Edit(); }) == Ausgang::Ende)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                if (an[i] && werte[i].second &&
+                    schritt([&] { m_rs->SetValue(index(werte[i].first), *werte[i].second); }) == Ausgang::Ende)
+                    return false;
+            if (schritt([&] {
+                    m_rs->Update();
+                    gespeichert = true;
+                }) == Ausgang::Ende)
+                return false;
+        }
         if (gespeichert && m_stapel->offen() && m_stapel->geschrieben(datensatznummer)) {
             const Ausgang a = schritt([&] { m_stapel->festschreiben(); });
             verloreneUebernehmen();
             if (a == Ausgang::Ende)
                 return false;
+        }
+        return true;
+    }
+
+    // Sends the queued saves. When the send fails, the queued records are
+    // saved one by one, each after its own row, and a failing one is asked
+    // about as its save would have been. False when the run ends.
+    bool senden() {
+        if (m_vorgemerkt.empty())
+            return true;
+        const std::vector<Vormerkung> liste = std::exchange(m_vorgemerkt, {});
+        m_sendet = true;
+        const bool weiter = sendenOderEinzeln(liste);
+        m_sendet = false;
+        m_rs->VorgemerktLeeren();
+        if (weiter)
+            m_aufschub.alleAbspielen();
+        return weiter;
+    }
+
+    bool sendenOderEinzeln(const std::vector<Vormerkung>& liste) {
+        bool alle = false;
+        const Ausgang a = schritt([&] { alle = m_rs->VorgemerktSenden(); });
+        if (a != Ausgang::Gut) {
+            // Nothing of the queue was saved, and no record can be named.
+            m_aufschub.alleAbspielen();
+            for (const Vormerkung& v : liste)
+                m_liste.push_back(v.nummer);
+            if (a == Ausgang::Ende) {
+                m_abbruchBei = liste.back().nummer + 1;
+                return false;
+            }
+            return true;
+        }
+        for (size_t i = 0; i < liste.size(); ++i) {
+            const long nummer = liste[i].nummer;
+            bool gespeichert = alle;
+            if (!alle) {
+                m_aufschub.abspielen(liste[i].logStand);
+                const Ausgang e = schritt([&] {
+                    m_rs->VorgemerktEinzeln(int(i));
+                    gespeichert = true;
+                });
+                if (e == Ausgang::Ende) {
+                    // The rows of the later records are never shown, their saves never made.
+                    m_aufschub.verwerfen();
+                    m_abbruchBei = nummer;
+                    return false;
+                }
+                if (!gespeichert)
+                    m_liste.push_back(nummer);
+            }
+            if (gespeichert && m_stapel->offen() && m_stapel->geschrieben(nummer)) {
+                const Ausgang c = schritt([&] { m_stapel->festschreiben(); });
+                verloreneUebernehmen();
+                if (c == Ausgang::Ende) {
+                    m_aufschub.verwerfen();
+                    m_abbruchBei = nummer;
+                    return false;
+                }
+            }
         }
         return true;
     }
@@ -297,6 +494,10 @@ private:
     }
 
     KonvertierungsErgebnis abbrechen(KonvertierungsErgebnis& ergebnis, long datensatznummer) {
+        // A run that ended at a queued record ends at that record.
+        if (m_abbruchBei > 0)
+            datensatznummer = m_abbruchBei;
+        m_vorgemerkt.clear();
         // Records saved so far stay saved. A batch that cannot be committed
         // now is lost: the user is told which records that are, as no report follows.
         bool verloren = false;
@@ -332,7 +533,11 @@ private:
     }
 
     const KonvertierungsAuftrag& m_a;
+    Aufschub m_aufschub;
     KonvertierungsOberflaeche& m_ui;
+    std::vector<Vormerkung> m_vorgemerkt;
+    bool m_sendet = false;
+    long m_abbruchBei = 0; // the record at which a send ended the run
     const Programmdatenbank& m_programmdatenbank;
     std::unique_ptr<dao::Database> m_db;
     std::unique_ptr<dao::Recordset> m_rs;

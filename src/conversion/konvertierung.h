@@ -38,7 +38,9 @@ struct KonvertierungsAuftrag {
     FeldZuordnung felder;
     // Records saved per transaction on the user's database; every saved record
     // is committed whichever way the run ends, or named as not processed.
-    int stapelGroesse = 10000;
+    // 0: 100000 for a file (each commit waits for the disk several times),
+    // 10000 on a server (a commit is one round trip).
+    int stapelGroesse = 0;
     // Data-quality hints per row (hinweiseSetzen); false only to measure what they cost.
     bool hinweise = true;
 };

@@ -12,6 +12,7 @@
 #include "platform/widgets/shelloeffnen.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     frmMDI* mdi = Starten(kontext);
     if (!mdi)
         return 0;
+    // For the start-up benchmark: end as soon as the event loop runs, the main window shown.
+    if (qEnvironmentVariableIsSet("KONTOFLUX_NACH_START_BEENDEN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     const int rc = QApplication::exec();
     delete mdi;
     return rc;

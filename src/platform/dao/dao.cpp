@@ -209,6 +209,50 @@ const QString& GepufferterRecordset::schreibText(const QVector<int>& felder) {
     return m_letzterText;
 }
 
+bool GepufferterRecordset::texteOrdnen(std::span<const TextZuweisung> werte) {
+    // Where Edit would fail, the general way fails as it always did.
+    if (!geoeffnet() || !m_aktualisierbar || m_eof || m_modus != Modus::Keiner)
+        return false;
+    // Fields in the table's order, as Update collects them; a field named
+    // twice, or a text the column would convert, takes the general way.
+    m_felder.clear();
+    m_texte.clear();
+    for (const TextZuweisung& w : werte) {
+        if (w.feld < 0 || w.feld >= m_namen.size() || !textUnveraendert(w.feld, *w.text))
+            return false;
+        qsizetype pos = 0;
+        while (pos < m_felder.size() && m_felder[pos] < w.feld)
+            ++pos;
+        if (pos < m_felder.size() && m_felder[pos] == w.feld)
+            return false;
+        m_felder.insert(pos, w.feld);
+        m_texte.insert(m_texte.begin() + pos, w.text);
+    }
+    return true;
+}
+
+const QString& GepufferterRecordset::aenderungsText() {
+    m_modus = Modus::Bearbeiten;
+    const QString& sql = schreibText(m_felder);
+    m_modus = Modus::Keiner;
+    return sql;
+}
+
+bool GepufferterRecordset::TexteSpeichern(std::span<const TextZuweisung> werte) {
+    if (!texteOrdnen(werte))
+        return false;
+    if (m_felder.isEmpty())
+        return true; // an Edit saved without a change
+    const QString& sql = aenderungsText();
+    const long geaendert = texteAusfuehren(sql, m_felder, m_texte.data(), m_schluessel);
+    if (geaendert == 0)
+        datensatzGeloescht();
+    // The current record shows what was saved until the next move.
+    for (qsizetype i = 0; i < m_felder.size(); ++i)
+        m_zeile[m_felder[i]] = *m_texte[size_t(i)];
+    return true;
+}
+
 void GepufferterRecordset::Update() {
     pruefeOffen();
     if (!m_aktualisierbar)

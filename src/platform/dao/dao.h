@@ -13,7 +13,9 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,44 @@ public:
     // Sets a field of the record being edited or added; converted to the
     // column's type when the record is saved or at once (error 3421 when it can't be).
     virtual void SetValue(int index, const QVariant& wert) = 0;
+
+    // For a long run over the table that uses a few of its fields: from
+    // here on only `felder` (indexes) are read, every other field reads as
+    // Null. Called right after opening, before the first MoveNext; a backend
+    // may ignore it.
+    virtual void FelderBeschraenken(const QVector<int>& felder) { Q_UNUSED(felder); }
+
+    // A typed save for a long run: what Edit, SetValue(feld, *text) for each
+    // and Update do, in one call, with the same statement. False when this
+    // recordset cannot take the texts that way (a column that converts them,
+    // say): nothing is done then, and the caller takes the general way. A
+    // failure of the save itself is raised as Update raises it.
+    struct TextZuweisung {
+        int feld;
+        const QString* text;
+    };
+    virtual bool TexteSpeichern(std::span<const TextZuweisung> werte) {
+        Q_UNUSED(werte);
+        return false;
+    }
+
+    // Queued saves for a server reached over the network: the typed save of
+    // the current record is queued instead of run (false when it cannot be:
+    // nothing is queued then, and the caller saves the record itself after
+    // sending what is queued). VorgemerktSenden sends the queue in one go and
+    // is true when every record was saved; otherwise nothing of it was saved
+    // and VorgemerktEinzeln(i) saves the i-th queued record alone, failing as
+    // Update would. The queue is emptied by VorgemerktLeeren.
+    virtual bool TexteVormerken(std::span<const TextZuweisung> werte) {
+        Q_UNUSED(werte);
+        return false;
+    }
+    // Whether this recordset queues saves at all.
+    virtual bool KannVormerken() const { return false; }
+    virtual int Vorgemerkt() const { return 0; }
+    virtual bool VorgemerktSenden() { return false; }
+    virtual void VorgemerktEinzeln(int i) { Q_UNUSED(i); }
+    virtual void VorgemerktLeeren() {}
 
     virtual void AddNew() = 0;
     virtual void Edit() = 0;
@@ -199,6 +239,8 @@ public:
         return true;
     }
     bool offen() const { return m_offen; }
+    // Writes the open batch can still take before it is full.
+    qsizetype frei() const { return m_groesse - qsizetype(m_nummern.size()); }
     // The numbers of the writes that were saved but never committed, once.
     std::vector<long> verloreneNehmen() { return std::exchange(m_verloren, {}); }
 

@@ -7,6 +7,8 @@
 
 #include <QVector>
 
+#include <vector>
+
 namespace dao {
 
 class GepufferterRecordset : public Recordset {
@@ -25,6 +27,7 @@ public:
     void Edit() override;
     void Update() override;
     void CancelUpdate() override { m_modus = Modus::Keiner; }
+    bool TexteSpeichern(std::span<const TextZuweisung> werte) override;
 
     [[noreturn]] static void nichtGefunden(const QString& was);
     [[noreturn]] static void nurLesen();
@@ -53,11 +56,35 @@ protected:
     // an UPDATE, the key values after them; returns the number of rows changed.
     virtual long ausfuehren(const QString& sql, Modus modus, const QVector<int>& felder,
                             const QVector<QVariant>& werte, const QVector<QVariant>& schluessel) = 0;
+    // Whether a text goes to the field as it is (no conversion, no failure):
+    // the typed save is taken only then.
+    virtual bool textUnveraendert(int index, const QString& text) const {
+        Q_UNUSED(index);
+        Q_UNUSED(text);
+        return false;
+    }
+    // The UPDATE of the typed save: texts[i] bound for felder[i], then the key values.
+    virtual long texteAusfuehren(const QString& sql, const QVector<int>& felder, const QString* const* texte,
+                                 const QVector<QVariant>& schluessel) {
+        QVector<QVariant> werte(m_namen.size());
+        for (qsizetype i = 0; i < felder.size(); ++i)
+            werte[felder[i]] = *texte[i];
+        return ausfuehren(sql, Modus::Bearbeiten, felder, werte, schluessel);
+    }
 
     void pruefeOffen() const {
         if (!geoeffnet())
             objektUngueltig();
     }
+
+    // The typed save's fields in the table's order (m_felder) with their
+    // texts (m_texte); false where the typed save cannot be taken.
+    bool texteOrdnen(std::span<const TextZuweisung> werte);
+    // The UPDATE text for the fields of m_felder.
+    const QString& aenderungsText();
+
+    QVector<int> m_felder;
+    std::vector<const QString*> m_texte; // the typed save's texts, in field order
 
     // Filled by the backend.
     QStringList m_namen;             // the columns, in the table's order
@@ -79,7 +106,6 @@ private:
     Modus m_modus = Modus::Keiner;
     QVector<QVariant> m_puffer;
     QVector<bool> m_gesetzt;
-    QVector<int> m_felder;
     QVector<QVariant> m_editSchluessel;
     // The text of the last save: a run writes the same fields record after record.
     Modus m_letzterModus = Modus::Keiner;

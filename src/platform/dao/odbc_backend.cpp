@@ -29,6 +29,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -150,6 +151,7 @@ struct Verbindung {
     QString standardSchema;
     bool cursorUeberlebtCommit = false;
     bool cursorUeberlebtRollback = false;
+    bool statementRollback = false; // the driver undoes a failed statement, and only that (psqlODBC)
 
     bool nutzerTransaktion = false;
     int ausstehend = 0; // writes outside a transaction not yet committed
@@ -229,6 +231,24 @@ struct Verbindung {
         ++ausstehend;
         if (cursor.empty() || cursorUeberlebtCommit)
             transaktionBeenden(true);
+    }
+
+    // Runs fixed SQL of the program's own; false when it fails, or the
+    // failure raised with the driver's messages.
+    bool direkt(const QString& sql, bool werfen = false) {
+        SQLHSTMT h = neueAnweisung();
+        const SQLRETURN rc = SQLExecDirectW(h, w(sql), SQL_NTS);
+        const bool gut = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+        if (!gut && werfen) {
+            try {
+                fehler(SQL_HANDLE_STMT, h);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, h);
+                throw;
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return gut;
     }
 
     QString q(const QString& name) const { return quoten ? BezeichnerQuoten(name, quote) : name; }
@@ -652,9 +672,71 @@ public:
         }
     }
 
+    // ---- queued saves: one parameter array per send ----
+
+    bool TexteVormerken(std::span<const TextZuweisung> werte) override {
+        if (m_arrayAus || !m_v->nutzerTransaktion || !texteOrdnen(werte) || m_felder.isEmpty())
+            return false;
+        for (const QVariant& k : std::as_const(m_schluessel))
+            if (IstNull(k) || (k.typeId() != QMetaType::QString && k.typeId() != QMetaType::LongLong))
+                return false;
+        const QString& sql = aenderungsText();
+        if (!m_vorgemerkt.empty() && (m_felder != m_vFelder || sql != m_vSql))
+            return false;
+        m_vSql = sql;
+        m_vFelder = m_felder;
+        Vormerkung v;
+        v.texte.reserve(m_felder.size());
+        for (const QString* t : m_texte)
+            v.texte.append(*t);
+        v.schluessel = m_schluessel;
+        m_vorgemerkt.push_back(std::move(v));
+        return true;
+    }
+    bool KannVormerken() const override { return m_aktualisierbar && !m_arrayAus; }
+    int Vorgemerkt() const override { return int(m_vorgemerkt.size()); }
+    void VorgemerktLeeren() override { m_vorgemerkt.clear(); }
+
+    void VorgemerktEinzeln(int i) override {
+        const Vormerkung& v = m_vorgemerkt.at(size_t(i));
+        QVector<QVariant> werte(m_namen.size());
+        for (qsizetype k = 0; k < m_vFelder.size(); ++k)
+            werte[m_vFelder[k]] = v.texte[k];
+        if (ausfuehren(m_vSql, Modus::Bearbeiten, m_vFelder, werte, v.schluessel) == 0)
+            datensatzGeloescht();
+    }
+
+    // Sends the queue as one statement with a parameter array, inside a
+    // savepoint: when any record fails, or the driver cannot take arrays,
+    // the savepoint is rolled back and nothing of the queue is saved.
+    bool VorgemerktSenden() override {
+        const SQLULEN n = SQLULEN(m_vorgemerkt.size());
+        if (n == 0)
+            return true;
+        // psqlODBC undoes a failed statement by itself, with a savepoint of
+        // its own that would take ours with it; elsewhere the send gets one.
+        const bool eigener = !m_v->statementRollback;
+        if (m_arrayAus || !m_v->nutzerTransaktion ||
+            (eigener && !m_v->direkt(QStringLiteral("SAVEPOINT kontoflux_stapel")))) {
+            m_arrayAus = true;
+            return false;
+        }
+        const bool gut = arraySenden(n);
+        if (eigener)
+            m_v->direkt(gut ? QStringLiteral("RELEASE SAVEPOINT kontoflux_stapel")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT kontoflux_stapel"),
+                        true);
+        return gut;
+    }
+
     void Close() override {
         m_eof = true;
         CancelUpdate();
+        m_vorgemerkt.clear();
+        if (m_array) {
+            m_v->freigeben(m_array);
+            m_array = SQL_NULL_HSTMT;
+        }
         if (!m_sel)
             return;
         m_v->cursorSchliessen(&m_sel);
@@ -730,11 +812,127 @@ protected:
         return long(geaendert);
     }
 
+    // Text columns take a text as the general save binds it.
+    bool textUnveraendert(int index, const QString&) const override {
+        return istZeichenTyp(m_info.spalten[index].sqlTyp);
+    }
+
 private:
+    // A column of parameters: texts as UTF-16 in rows of equal width, or whole numbers.
+    struct ParameterSpalte {
+        std::vector<SQLWCHAR> text;
+        std::vector<SQLBIGINT> zahl;
+        std::vector<SQLLEN> laenge;
+    };
+
+    void textSpalte(ParameterSpalte& ps, SQLUSMALLINT nr, const Spalte& sp, SQLULEN n,
+                    const std::function<const QString&(size_t)>& wert) {
+        qsizetype breite = 1;
+        for (size_t r = 0; r < n; ++r)
+            breite = qMax(breite, wert(r).size() + 1);
+        ps.text.assign(size_t(breite) * n, 0);
+        ps.laenge.resize(n);
+        for (size_t r = 0; r < n; ++r) {
+            const QString& t = wert(r);
+            std::copy_n(reinterpret_cast<const SQLWCHAR*>(t.utf16()), t.size(), ps.text.data() + r * size_t(breite));
+            ps.laenge[r] = SQLLEN(t.size() * qsizetype(sizeof(SQLWCHAR)));
+        }
+        // As for a single save: the longest text's length, so that the server decides whether it fits.
+        const SQLULEN groesse = istZeichenTyp(sp.sqlTyp) || sp.groesse == 0 ? SQLULEN(breite - 1 > 0 ? breite - 1 : 1)
+                                                                             : sp.groesse;
+        m_v->pruefen(SQLBindParameter(m_array, nr, SQL_PARAM_INPUT, SQL_C_WCHAR, sp.sqlTyp, groesse, sp.nachkomma,
+                                      ps.text.data(), SQLLEN(breite) * SQLLEN(sizeof(SQLWCHAR)), ps.laenge.data()),
+                     SQL_HANDLE_STMT, m_array);
+    }
+
+    bool arraySenden(SQLULEN n) {
+        if (!m_array || m_arraySql != m_vSql) {
+            if (m_array)
+                m_v->freigeben(m_array);
+            m_array = m_v->neueAnweisung();
+            m_arraySql = m_vSql;
+            if (!SQL_SUCCEEDED(SQLPrepareW(m_array, w(m_vSql), SQL_NTS))) {
+                m_arrayAus = true;
+                return false;
+            }
+        }
+        SQLHSTMT h = m_array;
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        std::vector<SQLUSMALLINT> status(n, SQL_PARAM_UNUSED);
+        SQLULEN bearbeitet = 0;
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_PARAM_BIND_TYPE, SQLPOINTER(SQL_PARAM_BIND_BY_COLUMN), 0)) ||
+            !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(n), 0)) ||
+            !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0)) ||
+            !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &bearbeitet, 0))) {
+            m_arrayAus = true; // a driver without parameter arrays saves record by record
+            return false;
+        }
+        std::vector<ParameterSpalte> spalten(size_t(m_vFelder.size() + m_info.schluessel.size()));
+        SQLUSMALLINT nr = 1;
+        for (qsizetype k = 0; k < m_vFelder.size(); ++k, ++nr)
+            textSpalte(spalten[size_t(nr - 1)], nr, m_info.spalten[m_vFelder[k]], n,
+                       [&](size_t r) -> const QString& { return m_vorgemerkt[r].texte[k]; });
+        for (qsizetype k = 0; k < m_info.schluessel.size(); ++k, ++nr) {
+            const Spalte& sp = m_info.spalten[m_info.schluessel[k]];
+            ParameterSpalte& ps = spalten[size_t(nr - 1)];
+            const int typ = m_vorgemerkt[0].schluessel[k].typeId();
+            for (size_t r = 1; r < n; ++r)
+                if (m_vorgemerkt[r].schluessel[k].typeId() != typ)
+                    return false;
+            if (typ == QMetaType::LongLong) {
+                ps.zahl.resize(n);
+                ps.laenge.assign(n, 0);
+                for (size_t r = 0; r < n; ++r)
+                    ps.zahl[r] = m_vorgemerkt[r].schluessel[k].toLongLong();
+                m_v->pruefen(SQLBindParameter(h, nr, SQL_PARAM_INPUT, SQL_C_SBIGINT, sp.sqlTyp, sp.groesse,
+                                              sp.nachkomma, ps.zahl.data(), 0, ps.laenge.data()),
+                             SQL_HANDLE_STMT, h);
+            } else {
+                textSpalte(ps, nr, sp, n, [&](size_t r) -> const QString& {
+                    return *static_cast<const QString*>(m_vorgemerkt[r].schluessel[k].constData());
+                });
+            }
+        }
+        const SQLRETURN rc = SQLExecute(h);
+        bool gut = SQL_SUCCEEDED(rc) && bearbeitet == n;
+        for (size_t r = 0; gut && r < n; ++r)
+            gut = status[r] == SQL_PARAM_SUCCESS || status[r] == SQL_PARAM_SUCCESS_WITH_INFO;
+        // Every record must have been found again: one row changed each. A
+        // driver counts the array as a whole, or each set in a result of its
+        // own (SQL_PARC_BATCH): the counts are added up.
+        SQLLEN geaendert = 0, summe = 0;
+        if (gut) {
+            gut = SQL_SUCCEEDED(SQLRowCount(h, &geaendert));
+            summe = geaendert;
+            SQLRETURN weitere;
+            while (gut && SQL_SUCCEEDED(weitere = SQLMoreResults(h))) {
+                gut = SQL_SUCCEEDED(SQLRowCount(h, &geaendert));
+                summe += geaendert;
+            }
+            gut = gut && SQLULEN(summe) == n;
+        }
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(1), 0);
+        SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+        return gut;
+    }
+
+    struct Vormerkung {
+        QVector<QString> texte;
+        QVector<QVariant> schluessel;
+    };
+
     VerbPtr m_v;
     TabellenInfo m_info;
     QVector<Abruf> m_abruf;
     SQLHSTMT m_sel = SQL_NULL_HSTMT;
+    std::vector<Vormerkung> m_vorgemerkt;
+    QVector<int> m_vFelder;
+    QString m_vSql;
+    SQLHSTMT m_array = SQL_NULL_HSTMT;
+    QString m_arraySql;
+    bool m_arrayAus = false; // the driver or the server cannot take parameter arrays or savepoints
 };
 
 class OdbcDatabase : public Database {
@@ -945,6 +1143,7 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
     if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
         v->cursorUeberlebtRollback = verhalten == SQL_CB_PRESERVE;
     v->standardSchema = standardSchemaLesen(v);
+    v->statementRollback = v->infoText(SQL_DBMS_NAME).contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     v->ruhepunkt();
     return std::make_unique<OdbcDatabase>(std::move(v));
 }
