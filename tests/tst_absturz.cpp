@@ -1,6 +1,7 @@
 // A writing conversion run that is killed part way (SIGKILL: no clean-up of
 // any kind) must leave a sound file: every record written in full or not at
 // all, and a second run completes the rest.
+#include "aufzeichnung.h"
 #include "platform/dao/sqlite_backend.h"
 
 #include <QProcess>
@@ -24,16 +25,6 @@ constexpr Bank Banken[] = {
     {"37040044", "Commerzbank", "COBADEFFXXX"},
     {"10000000", "Bundesbank", "MARKDEF1100"},
 };
-
-// The IBAN worked out here, independently of the program: check digits
-// 98 - (BBAN + "131400") mod 97.
-QString iban(const QString& blz, const QString& konto) {
-    const QString bban = blz.rightJustified(8, u'0') + konto.rightJustified(10, u'0');
-    int rest = 0;
-    for (const QChar c : bban + QStringLiteral("131400"))
-        rest = (rest * 10 + c.digitValue()) % 97;
-    return QStringLiteral("DE%1").arg(98 - rest, 2, 10, QLatin1Char('0')) + bban;
-}
 
 class Sqlite {
 public:
@@ -114,7 +105,7 @@ private:
             if (ziele == QStringList{Null, Null, Null})
                 continue;
             const Bank& b = Banken[z[1] == QLatin1String(Banken[0].blz) ? 0 : 1];
-            const QStringList erwartet{iban(z[1], z[2]), QString::fromLatin1(b.bic), QString::fromLatin1(b.name)};
+            const QStringList erwartet{IbanNachgerechnet(z[1], z[2]), QString::fromLatin1(b.bic), QString::fromLatin1(b.name)};
             if (ziele != erwartet) {
                 qWarning() << "record" << z[0] << "half written or wrong:" << ziele << "expected" << erwartet;
                 return -1;

@@ -386,8 +386,9 @@ private Q_SLOTS:
         QCOMPARE(offeneInfoFenster(), 1);
         QCOMPARE(info->pos(), verschoben);
 
-        // Closed, it is gone; the next command makes a new one.
-        info->close();
+        // Escape closes it; then it is gone and the next command makes a new one.
+        QTest::keyClick(info, Qt::Key_Escape);
+        QVERIFY(!info->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(offeneInfoFenster(), 0);
         QVERIFY(!m_mdi->offenesFenster(Befehl::Infoueber));

@@ -315,6 +315,24 @@ private Q_SLOTS:
         QTRY_COMPARE(klick.count(), 1);
     }
 
+    // With the focus, Return, keypad Enter and Space press the button.
+    void focusedButtonTakesReturnEnterSpace_data() {
+        QTest::addColumn<int>("taste");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void focusedButtonTakesReturnEnterSpace() {
+        QFETCH(int, taste);
+        auto* b = new SevCommand(QStringLiteral("&Verbinden"), fenster());
+        b->setGeometry(10, 10, 120, 24);
+        b->show();
+        QVERIFY(b->isVisible() && b->isEnabled());
+        QSignalSpy klick(b, &QPushButton::clicked);
+        QTest::keyClick(b, Qt::Key(taste));
+        QTRY_COMPARE(klick.count(), 1);
+    }
+
     void progressBarPaintsWithoutEventLoop() {
         auto* p = new SevProgress(fenster());
         p->setGeometry(10, 10, 300, 24);

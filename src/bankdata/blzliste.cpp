@@ -6,6 +6,7 @@
 #include "platform/fehler.h"
 #include "platform/settings/einstellungen.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -117,6 +118,12 @@ QString BLZListePruefen(const QString& pfad) {
     return QString();
 }
 
+void InstallationVermerken(EinstellungsSpeicher& einstellungen, const QString& pfad, bool heruntergeladen) {
+    if (heruntergeladen)
+        QFile::remove(pfad);
+    einstellungen.schreiben(einstellung::LastUpdate, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 InstallErgebnis BLZListeInstallieren(const Programmdatenbank& programmdatenbank, const QString& pfad,
                                      Fortschritt* fortschritt) {
     InstallErgebnis e;
@@ -150,6 +157,7 @@ int BankleitzahlenAnzahl(const Programmdatenbank& programmdatenbank) {
     try {
         auto rs = programmdatenbank.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
         const int spalte = rs->FieldIndex(QStringLiteral("BLZ"));
+        rs->FelderBeschraenken({spalte}); // only the bank code is counted
         QSet<QString> codes;
         while (!rs->Eof()) {
             const QVariant wert = rs->Value(spalte);

@@ -26,6 +26,10 @@ struct InstallErgebnis {
 
 // Checks the list and, when it passes, replaces the table BLZ with it. On any
 // failure the table is exactly as it was.
+// After a successful install: a downloaded list is removed (a file the user
+// picked is the user's and stays) and the date goes to "LastUpdate" (dd.mm.yyyy).
+void InstallationVermerken(EinstellungsSpeicher& einstellungen, const QString& pfad, bool heruntergeladen);
+
 InstallErgebnis BLZListeInstallieren(const Programmdatenbank& programmdatenbank, const QString& pfad,
                                      Fortschritt* fortschritt);
 

@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -171,7 +170,7 @@ int ibanBefehl(const QStringList& frei) {
             aus(IbanErzeugen(frei[0], frei[1], 8, 10) + QLatin1Char('\n'));
             return 0;
         } catch (const Fehler& f) {
-            fehlerAus(QStringLiteral("Fehler %1: %2\n").arg(f.Number()).arg(f.Description()));
+            fehlerNennen(f);
             return 1;
         }
     }
@@ -202,7 +201,7 @@ int bankBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
         BankNameBICErmitteln(kontext.programmdatenbank(), frei[0], name, bic);
         aus(name + QLatin1Char(';') + bic + QLatin1Char('\n'));
     } catch (const Fehler& f) {
-        fehlerAus(QStringLiteral("Fehler %1: %2\n").arg(f.Number()).arg(f.Description()));
+        fehlerNennen(f);
         kontext.DatenbankSchliessen();
         return 1;
     }
@@ -443,10 +442,7 @@ int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heru
     }
     aus(BLZErfolgMeldung + QLatin1Char('\n'));
     aus(QStringLiteral("%1 Banken in der Tabelle\n").arg(BankleitzahlenAnzahl(kontext.programmdatenbank())));
-    if (heruntergeladen)
-        QFile::remove(pfad);
-    kontext.einstellungen().schreiben(einstellung::LastUpdate,
-                                      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    InstallationVermerken(kontext.einstellungen(), pfad, heruntergeladen);
     kontext.DatenbankSchliessen();
     return 0;
 }

@@ -23,10 +23,6 @@
 #endif
 
 namespace {
-QRect twipsRechteck(int links, int oben, int breite, int hoehe) {
-    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
-}
-
 const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
@@ -72,19 +68,19 @@ frmRegisterSenden::frmRegisterSenden(AnwendungsKontext& kontext, const QWidget* 
         if (i == 3)
             t->SetMultiLine(true);
         t->SetMaxLength(felder[i].maxLaenge);
-        t->setGeometry(twipsRechteck(135, felder[i].oben, 6480, felder[i].hoehe));
+        t->setGeometry(TwipsRechteck(135, felder[i].oben, 6480, felder[i].hoehe));
         m_txtDaten << t;
     }
     m_cmdSenden = new SevCommand(QStringLiteral("Senden"), this);
     m_cmdSenden->setObjectName(QStringLiteral("cmdSenden"));
-    m_cmdSenden->setGeometry(twipsRechteck(4785, 4785, 1815, 375));
+    m_cmdSenden->setGeometry(TwipsRechteck(4785, 4785, 1815, 375));
     connect(m_cmdSenden, &SevCommand::clicked, this, &frmRegisterSenden::cmdSenden_Click);
 
     // Runs while the message is on its way.
     m_warten = new SevWaitBar(this);
     m_warten->setObjectName(QStringLiteral("Warten"));
     m_warten->SetCaption(QStringLiteral("Nachricht wird gesendet"));
-    m_warten->setGeometry(twipsRechteck(135, 4845, 4455, 255));
+    m_warten->setGeometry(TwipsRechteck(135, 4845, 4455, 255));
     m_warten->hide();
 
     QWidget::setTabOrder(m_txtDaten[0], m_txtDaten[1]);

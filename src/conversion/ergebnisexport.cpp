@@ -18,10 +18,7 @@ bool ErgebnisCsv::oeffnen(const QString& pfad) {
     m_offen = true;
     m_puffer.reserve(PufferGroesse + 1024);
     m_puffer.append("\xEF\xBB\xBF");
-    const QString kopf[ErgebnisSpaltenAnzahl] = {QStringLiteral("BLZ"), QStringLiteral("Konto"),
-                                                 QStringLiteral("Bankname"), QStringLiteral("BIC"),
-                                                 QStringLiteral("IBAN"), QStringLiteral("Hinweis")};
-    zeile(kopf);
+    zeile(ErgebnisSpaltenNamen);
     return true;
 }
 

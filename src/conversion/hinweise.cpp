@@ -122,6 +122,8 @@ void HinweisPruefer::tabelleLesen() {
                   iRegel = spalte("IbanRegel");
         if (iBlz < 0)
             return;
+        // Only these columns are read; a missing one (-1) is left out.
+        rs->FelderBeschraenken({iBlz, iMerkmal, iMethode, iLoeschung, iNachfolger, iRegel});
         m_liste.reserve(8192);
         for (; !rs->Eof(); rs->MoveNext()) {
             quint32 zahl = 0;

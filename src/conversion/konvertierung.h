@@ -20,6 +20,10 @@ enum class ErgebnisSpalte { BLZ = 0, Konto = 1, Bankname = 2, BIC = 3, IBAN = 4,
 // types, one cannot be passed where the other is meant.
 enum class FeldRolle { BLZ = 0, Konto = 1, IBAN = 2, BIC = 3, Bankname = 4 };
 inline constexpr int ErgebnisSpaltenAnzahl = 6;
+// The columns' headings, as the result list and its CSV export show them.
+inline const QString ErgebnisSpaltenNamen[ErgebnisSpaltenAnzahl] = {
+    QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("Bankname"),
+    QStringLiteral("BIC"), QStringLiteral("IBAN"),  QStringLiteral("Hinweis")};
 inline constexpr int FeldRollenAnzahl = 5;
 
 // A field name for each role.

@@ -15,10 +15,6 @@
 
 
 namespace {
-QRect twipsRechteck(int links, int oben, int breite, int hoehe) {
-    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
-}
-
 // Drawn when the picture resource is not part of the build: dark, with the
 // program's name, so the window still looks like itself.
 QPixmap ersatzBild() {
@@ -77,7 +73,7 @@ frmAbout::frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_bild = new QLabel(this);
     m_bild->setObjectName(QStringLiteral("Image1"));
     m_bild->setAccessibleName(konst::FensterTitel);
-    m_bild->setGeometry(twipsRechteck(-15, 0, 7500, 4155));
+    m_bild->setGeometry(TwipsRechteck(-15, 0, 7500, 4155));
     m_bild->setScaledContents(true);
     m_bild->setPixmap(InfoBild());
 
@@ -86,7 +82,7 @@ frmAbout::frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich)
     auto angabe = [this](const char* name, const QString& text, int oben) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(twipsRechteck(375, oben, 6600, 270));
+        l->setGeometry(TwipsRechteck(375, oben, 6600, 270));
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, QColor(200, 211, 224));
         l->setPalette(p);
@@ -98,7 +94,7 @@ frmAbout::frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich)
 
     m_link = new SevLabel(QStringLiteral("Schauen Sie doch mal vorbei"), this);
     m_link->setObjectName(QStringLiteral("sevLabel1"));
-    m_link->setGeometry(twipsRechteck(4845, 3825, 2400, 255));
+    m_link->setGeometry(TwipsRechteck(4845, 3825, 2400, 255));
     QFont schrift = m_link->font();
     schrift.setPointSizeF(8.25);
     m_link->setFont(schrift);

@@ -5,6 +5,7 @@
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -99,6 +100,30 @@ void hinweisUebernehmen(QObject* steuerelement) {
 
 } // namespace
 
+namespace {
+class EscapeSchliesst : public QObject {
+public:
+    explicit EscapeSchliesst(QWidget* fenster) : QObject(fenster), m_fenster(fenster) {
+        setObjectName(QStringLiteral("escapeSchliesst"));
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* event) override {
+        if (obj == m_fenster && event->type() == QEvent::KeyPress) {
+            const auto* taste = static_cast<QKeyEvent*>(event);
+            if (taste->key() == Qt::Key_Escape && taste->modifiers() == Qt::NoModifier) {
+                m_fenster->close();
+                return true;
+            }
+        }
+        return QObject::eventFilter(obj, event);
+    }
+
+private:
+    QWidget* m_fenster;
+};
+} // namespace
+
 QPointF FormularPosition(float w, float h, float W, float H) {
     const float oben = H / 2.0f - h / 2.0f - formular::VersatzOben;
     const float links = W / 2.0f - w / 2.0f - formular::VersatzLinks;
@@ -124,6 +149,11 @@ void FormularEinrichten(QWidget* fenster, const QWidget* klientbereich) {
     const QPointF ort = FormularPosition(w, h, W, H) + ursprung;
     fenster->move(twipsInPixel(ort.x()), twipsInPixel(ort.y()));
     EingabeHinweiseSetzen(fenster);
+    // Escape closes the dialog, as the keyboard user expects. Only a key that
+    // no control took reaches the window, and the window's own close step
+    // still decides (a running send or conversion refuses it).
+    if (!fenster->findChild<QObject*>(QStringLiteral("escapeSchliesst"), Qt::FindDirectChildrenOnly))
+        fenster->installEventFilter(new EscapeSchliesst(fenster));
 }
 
 void EingabeHinweiseSetzen(QWidget* fenster) {

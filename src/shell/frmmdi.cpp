@@ -215,8 +215,7 @@ void frmMDI::MenueAufbauen() {
     r.setImageList(KommandoBilder());
     auto knopf = [&](Befehl befehl, const QString& kategorie, int bild, const QString& tip = QString()) {
         const BefehlsEintrag& e = BefehlsDaten(befehl);
-        r.AddButton(e.id, kategorie, e.caption, bild, false, tip);
-        r.ButtonAktion(e.id, aktion(befehl));
+        r.AddButton(e.id, kategorie, e.caption, bild, false, tip, aktion(befehl));
     };
     r.AddTab(QStringLiteral("tab_Datei"), QStringLiteral("&Datei"));
     r.AddCat(QStringLiteral("0"), QStringLiteral("tab_Datei"), QStringLiteral("Allgemein"), false);

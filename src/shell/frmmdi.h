@@ -49,7 +49,6 @@ public:
     void fensterRegistrieren(Befehl befehl, Fabrik fabrik);
     QWidget* offenesFenster(Befehl befehl) const;
 
-    AnwendungsKontext& kontext() const { return m_kontext; }
     ACPRibbon* ACPRibbon1() const { return m_ribbon; }
     frmBackground* Hintergrund() const { return m_hintergrund; }
     QWidget* Klientbereich() const { return m_klient; }

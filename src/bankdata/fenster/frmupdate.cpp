@@ -22,10 +22,6 @@
 #include <QPointer>
 
 namespace {
-QRect twipsRechteck(int links, int oben, int breite, int hoehe) {
-    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
-}
-
 // The import drives the window's progress bar.
 class BalkenFortschritt : public Fortschritt {
 public:
@@ -68,7 +64,7 @@ frmUpdate::frmUpdate(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_bild = new QLabel(this);
     m_bild->setObjectName(QStringLiteral("Image1"));
     m_bild->setAccessibleName(QStringLiteral("Bankleitzahlen aktualisieren"));
-    m_bild->setGeometry(twipsRechteck(-15, 0, 8130, 4500));
+    m_bild->setGeometry(TwipsRechteck(-15, 0, 8130, 4500));
     m_bild->setScaledContents(true);
     m_bild->setPixmap(hintergrundBild());
 
@@ -76,27 +72,27 @@ frmUpdate::frmUpdate(AnwendungsKontext& kontext, const QWidget* klientbereich)
     // right of the picture's database.
     m_stand = new QLabel(this);
     m_stand->setObjectName(QStringLiteral("lblStand"));
-    m_stand->setGeometry(twipsRechteck(2100, 3225, 3705, 375));
+    m_stand->setGeometry(TwipsRechteck(2100, 3225, 3705, 375));
     QPalette standFarben = m_stand->palette();
     standFarben.setColor(QPalette::WindowText, QColor(40, 52, 66));
     m_stand->setPalette(standFarben);
 
     m_download = new SevCommand(QStringLiteral("&Download"), this);
     m_download->setObjectName(QStringLiteral("Command1"));
-    m_download->setGeometry(twipsRechteck(5955, 3690, 1695, 435));
+    m_download->setGeometry(TwipsRechteck(5955, 3690, 1695, 435));
     m_download->SetToolTip(QStringLiteral("Lädt die aktuellen Bankleitzahlen herunter und installiert sie."));
     connect(m_download, &SevCommand::clicked, this, &frmUpdate::Command1_Click);
 
     m_datei = new SevCommand(QStringLiteral("&Liste aus Datei…"), this);
     m_datei->setObjectName(QStringLiteral("cmdDatei"));
-    m_datei->setGeometry(twipsRechteck(5955, 3180, 1695, 435));
+    m_datei->setGeometry(TwipsRechteck(5955, 3180, 1695, 435));
     m_datei->SetToolTip(QStringLiteral("Installiert eine Bankleitzahlendatei von Ihrem Rechner, zum Beispiel die "
                                        "Bankleitzahlendatei der Deutschen Bundesbank."));
     connect(m_datei, &SevCommand::clicked, this, &frmUpdate::cmdDatei_Click);
 
     m_pBar = new SevProgress(this);
     m_pBar->setObjectName(QStringLiteral("pBar"));
-    m_pBar->setGeometry(twipsRechteck(420, 3735, 5385, 390));
+    m_pBar->setGeometry(TwipsRechteck(420, 3735, 5385, 390));
     m_pBar->SetCaption(QStringLiteral("Datensätze"));
     m_pBar->SetBorderColor(RGB(28, 81, 128));
     m_pBar->SetBackColor(0x80000005u);
@@ -107,7 +103,7 @@ frmUpdate::frmUpdate(AnwendungsKontext& kontext, const QWidget* klientbereich)
 
     m_warten = new SevWaitBar(this);
     m_warten->setObjectName(QStringLiteral("sevWaitBar1"));
-    m_warten->setGeometry(twipsRechteck(420, 3705, 5385, 420));
+    m_warten->setGeometry(TwipsRechteck(420, 3705, 5385, 420));
     m_warten->SetBorderColor(RGB(28, 81, 128));
     m_warten->SetBackColor(0x80000005u);
     m_warten->SetCaption(QStringLiteral("Download läuft"));
@@ -242,10 +238,7 @@ void frmUpdate::Installieren(const QString& pfad, bool heruntergeladen) {
         return;
     }
     m_kontext.MsgBox(BLZErfolgMeldung, vb::OKOnly + vb::Information, konst::MeldungsTitel);
-    if (heruntergeladen)
-        QFile::remove(pfad); // a file the user picked is the user's, and stays
-    m_kontext.einstellungen().schreiben(einstellung::LastUpdate,
-                                        QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    InstallationVermerken(m_kontext.einstellungen(), pfad, heruntergeladen);
     m_zustand = Zustand::Fertig;
     close();
 }

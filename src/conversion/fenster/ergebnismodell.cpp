@@ -40,11 +40,8 @@ int ErgebnisModell::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ErgebnisModell::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QString koepfe[ErgebnisSpaltenAnzahl] = {QStringLiteral("BLZ"),      QStringLiteral("Konto"),
-                                                          QStringLiteral("Bankname"), QStringLiteral("BIC"),
-                                                          QStringLiteral("IBAN"),     QStringLiteral("Hinweis")};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ErgebnisSpaltenAnzahl)
-        return koepfe[section];
+        return ErgebnisSpaltenNamen[section];
     return QVariant();
 }
 
@@ -72,10 +69,6 @@ int ErgebnisModell::sichtbareZeile(int nr) const {
     const auto ende = m_hinweisZeilen.begin() + m_hinweisSichtbar;
     const auto it = std::lower_bound(m_hinweisZeilen.begin(), ende, nr);
     return it != ende && *it == nr ? int(it - m_hinweisZeilen.begin()) : -1;
-}
-
-quint32 ErgebnisModell::hinweisArten(int nr) const {
-    return nr >= 0 && nr < m_anzahl ? zeile(nr).arten : 0;
 }
 
 QString ErgebnisModell::text(int nr, int spalte) const {
@@ -189,7 +182,6 @@ void ErgebnisModell::veroeffentlichen() {
     if (m_nurHinweise) {
         if (hinweise > m_hinweisSichtbar) {
             beginInsertRows(QModelIndex(), m_hinweisSichtbar, hinweise - 1);
-            m_sichtbar = m_anzahl;
             m_hinweisSichtbar = hinweise;
             endInsertRows();
         }

@@ -45,7 +45,7 @@ public:
     // Rows with hints, counted per kind, over every row added.
     const hinweis::Zaehler& hinweisZaehler() const { return m_zaehler; }
 
-    // Every row added, published or not. text, rot and hinweisArten count
+    // Every row added, published or not. text and rot count
     // rows in the order added; zeileImSpeicher turns a row of the views into that.
     int zeilenGesamt() const { return m_anzahl; }
     int zeileImSpeicher(int sichtbareZeile) const {
@@ -53,7 +53,6 @@ public:
     }
     QString text(int zeile, int spalte) const;
     bool rot(int zeile) const;
-    quint32 hinweisArten(int zeile) const;
     // Bytes held for the rows (for the benchmark's memory figure).
     qint64 speicherBytes() const;
 

@@ -39,10 +39,6 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString Verbinden = QStringLiteral("&Verbinden");
 const QString Ausfuehren = QStringLiteral("&Ausführen");
 
-QRect twips(int links, int oben, int breite, int hoehe) {
-    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
-}
-
 QFont schrift(const QWidget* w, qreal punkte, bool fett = false) {
     QFont f = w->font();
     f.setPointSizeF(punkte);
@@ -127,12 +123,12 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     // ---- source: frame, kinds, source box, button
     m_fFrame = new SevFrame(QStringLiteral("Datenbank auswählen"), this);
     m_fFrame->setObjectName(QStringLiteral("fFrame"));
-    m_fFrame->setGeometry(twips(90, 30, 8070, 1320));
+    m_fFrame->setGeometry(TwipsRechteck(90, 30, 8070, 1320));
     m_fFrame->setFont(klein);
 
     m_chkTest = new SevCheck(QStringLiteral("Testen der Daten"), m_fFrame);
     m_chkTest->setObjectName(QStringLiteral("chkTest"));
-    m_chkTest->setGeometry(twips(6225, 285, 1665, 255));
+    m_chkTest->setGeometry(TwipsRechteck(6225, 285, 1665, 255));
     m_chkTest->SetToolTip(QStringLiteral("Vor dem Schreiben der Daten, einen Test durchführen"));
     m_chkTest->setFont(SevSchriftEinpassen(klein, m_chkTest->text(), m_chkTest->width() - 22));
     m_chkTest->hide();
@@ -145,10 +141,10 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
         QRect ort;
     };
     const OptionDaten optionen[3] = {
-        {"Datei auswählen", "Aus Microsoft Access Datenbank", twips(180, 315, 1635, 285)},
-        {"ODBC Datenquelle wählen", "Wählen Sie aus eine ODBC-Datenschnittstelle", twips(1875, 315, 2325, 285)},
+        {"Datei auswählen", "Aus Microsoft Access Datenbank", TwipsRechteck(180, 315, 1635, 285)},
+        {"ODBC Datenquelle wählen", "Wählen Sie aus eine ODBC-Datenschnittstelle", TwipsRechteck(1875, 315, 2325, 285)},
         {"Connect-String", "Erzeugen Sie einen Connection-String und stellen so die Verbindung her",
-         twips(4275, 315, 1650, 285)},
+         TwipsRechteck(4275, 315, 1650, 285)},
     };
     for (int i = 0; i < 3; ++i) {
         auto* o = new SevOption(QString::fromUtf8(optionen[i].caption), m_fFrame);
@@ -163,14 +159,14 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
 
     m_txt = new SevText(m_fFrame);
     m_txt->setObjectName(QStringLiteral("txt"));
-    m_txt->setGeometry(twips(165, 765, 5940, 300));
+    m_txt->setGeometry(TwipsRechteck(165, 765, 5940, 300));
     m_txt->SetCaptionWidth(100);
     textboxSchrift(m_txt);
     m_txt->setDateiAuswahl(m_kontext.dateiauswahl());
 
     m_cmdVerbinden = new SevCommand(Verbinden, m_fFrame);
     m_cmdVerbinden->setObjectName(QStringLiteral("cmdVerbinden"));
-    m_cmdVerbinden->setGeometry(twips(6180, 735, 1770, 345));
+    m_cmdVerbinden->setGeometry(TwipsRechteck(6180, 735, 1770, 345));
     m_cmdVerbinden->SetToolTip(QStringLiteral("Klicken Sie, um die Verbindung zur Datenbank herzustellen"));
     m_cmdVerbinden->SetBalloonTip(true);
     m_cmdVerbinden->SetToolTipTitle(QStringLiteral("Hinweis"));
@@ -178,7 +174,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
 
     m_image1 = new QLabel(this);
     m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setGeometry(twips(8205, 75, 5700, 1275));
+    m_image1->setGeometry(TwipsRechteck(8205, 75, 5700, 1275));
     m_image1->setScaledContents(true);
     m_image1->setPixmap(QPixmap(QStringLiteral(":/bilder/banner.png")));
     m_image1->setAccessibleName(konst::FensterTitel);
@@ -187,25 +183,25 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     // ---- tables
     m_sTab = new SevFrame(QStringLiteral("Verfügbare Tabellen"), this);
     m_sTab->setObjectName(QStringLiteral("sTab"));
-    m_sTab->setGeometry(twips(105, 1380, 4050, 5880));
+    m_sTab->setGeometry(TwipsRechteck(105, 1380, 4050, 5880));
     m_sTab->setFont(klein);
     m_lstTabellen = new QListWidget(m_sTab);
     m_lstTabellen->setObjectName(QStringLiteral("lstTabellen"));
-    m_lstTabellen->setGeometry(twips(120, 255, 3765, 5100));
+    m_lstTabellen->setGeometry(TwipsRechteck(120, 255, 3765, 5100));
     m_lstTabellen->setAccessibleName(m_sTab->Caption());
     m_lstTabellen->setFont(klein);
     m_lblTabellenAnzahl = new QLabel(QStringLiteral("Anzahl der Tabellen:"), m_sTab);
     m_lblTabellenAnzahl->setObjectName(QStringLiteral("lblTabellenAnzahl"));
-    m_lblTabellenAnzahl->setGeometry(twips(165, 5520, 3660, 255));
+    m_lblTabellenAnzahl->setGeometry(TwipsRechteck(165, 5520, 3660, 255));
     m_lblTabellenAnzahl->setFont(klein);
 
     // ---- fields
     m_sFelder[0] = new SevFrame(QStringLiteral("Verfügbare Quell-Felder"), this);
     m_sFelder[0]->setObjectName(QStringLiteral("sFelder_0"));
-    m_sFelder[0]->setGeometry(twips(4230, 1395, 4785, 2970));
+    m_sFelder[0]->setGeometry(TwipsRechteck(4230, 1395, 4785, 2970));
     m_sFelder[1] = new SevFrame(QStringLiteral("IBAN und BIC Code eintragen in Felder"), this);
     m_sFelder[1]->setObjectName(QStringLiteral("sFelder_1"));
-    m_sFelder[1]->setGeometry(twips(9060, 1395, 4785, 2985));
+    m_sFelder[1]->setGeometry(TwipsRechteck(9060, 1395, 4785, 2985));
     for (SevFrame* f : m_sFelder)
         f->setFont(klein);
     struct FeldDaten {
@@ -218,7 +214,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     for (int i = 0; i < 5; ++i) {
         auto* box = new SevText(m_sFelder[felder[i].rahmen]);
         box->setObjectName(QStringLiteral("txtDaten_%1").arg(i));
-        box->setGeometry(twips(255, felder[i].oben, 4395, 300));
+        box->setGeometry(TwipsRechteck(255, felder[i].oben, 4395, 300));
         box->SetCaption(QString::fromUtf8(felder[i].caption));
         box->SetCaptionWidth(100);
         box->SetFormat(SevText::FormatDatei);
@@ -235,7 +231,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
                        "enthalten ist. "),
         m_sFelder[0]);
     m_lblAnzahlFelder0->setObjectName(QStringLiteral("lblAnzahlFelder_0"));
-    m_lblAnzahlFelder0->setGeometry(twips(165, 1545, 4380, 480));
+    m_lblAnzahlFelder0->setGeometry(TwipsRechteck(165, 1545, 4380, 480));
     m_lblAnzahlFelder2 = new QLabel(
         QStringLiteral("Wählen Sie die Felder aus, in denen der errechnete IBAN und der ermittelte BIC Code "
                        "eingetragen werden soll! Falls entsprechende Felder noch nicht vorhanden sind, ergänzen Sie "
@@ -243,7 +239,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
                        "bzw. bei SQL Datenbanken vom Typ: Varchar / NVarchar(30), und wählen diese oben aus."),
         m_sFelder[1]);
     m_lblAnzahlFelder2->setObjectName(QStringLiteral("lblAnzahlFelder_2"));
-    m_lblAnzahlFelder2->setGeometry(twips(210, 1380, 4380, 1380));
+    m_lblAnzahlFelder2->setGeometry(TwipsRechteck(210, 1380, 4380, 1380));
     for (QLabel* l : {m_lblAnzahlFelder0, m_lblAnzahlFelder2}) {
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -254,12 +250,12 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     // The run's progress and its cancel button, below the source fields' hint; shown during a run.
     m_prgLauf = new SevProgress(m_sFelder[0]);
     m_prgLauf->setObjectName(QStringLiteral("prgLauf"));
-    m_prgLauf->setGeometry(twips(255, 2175, 2940, 330));
+    m_prgLauf->setGeometry(TwipsRechteck(255, 2175, 2940, 330));
     m_prgLauf->setFont(klein);
     m_prgLauf->hide();
     m_cmdAbbrechen = new SevCommand(QStringLiteral("Abbre&chen"), m_sFelder[0]);
     m_cmdAbbrechen->setObjectName(QStringLiteral("cmdAbbrechen"));
-    m_cmdAbbrechen->setGeometry(twips(3300, 2160, 1350, 360));
+    m_cmdAbbrechen->setGeometry(TwipsRechteck(3300, 2160, 1350, 360));
     m_cmdAbbrechen->SetToolTip(QStringLiteral("Beendet die Konvertierung nach dem aktuellen Datensatz"));
     m_cmdAbbrechen->setFont(trebuchet);
     m_cmdAbbrechen->hide();
@@ -267,12 +263,12 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     // ---- result
     m_sErg = new SevFrame(QStringLiteral("Ergebnis"), this);
     m_sErg->setObjectName(QStringLiteral("sErg"));
-    m_sErg->setGeometry(twips(4230, 4380, 9585, 2895));
+    m_sErg->setGeometry(TwipsRechteck(4230, 4380, 9585, 2895));
     m_sErg->setFont(klein);
     m_ergebnis = new ErgebnisModell(this);
     m_lvErg = new QTableView(m_sErg);
     m_lvErg->setObjectName(QStringLiteral("lvErg"));
-    m_lvErg->setGeometry(twips(135, 285, 9315, 2040));
+    m_lvErg->setGeometry(TwipsRechteck(135, 285, 9315, 2040));
     m_lvErg->setAccessibleName(m_sErg->Caption());
     m_lvErg->setFont(trebuchet);
     m_lvErg->setModel(m_ergebnis);
@@ -296,19 +292,19 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     // Below the list: the hints counted, the filter, the export.
     m_lblHinweise = new QLabel(m_sErg);
     m_lblHinweise->setObjectName(QStringLiteral("lblHinweise"));
-    m_lblHinweise->setGeometry(twips(150, 2355, 5550, 480));
+    m_lblHinweise->setGeometry(TwipsRechteck(150, 2355, 5550, 480));
     m_lblHinweise->setWordWrap(true);
     m_lblHinweise->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_lblHinweise->setFont(schrift(this, 7.5));
     m_lblHinweise->setAccessibleName(QStringLiteral("Hinweise"));
     m_chkHinweise = new SevCheck(QStringLiteral("Nur Zeilen mit Hinweis"), m_sErg);
     m_chkHinweise->setObjectName(QStringLiteral("chkHinweise"));
-    m_chkHinweise->setGeometry(twips(5760, 2445, 2010, 285));
+    m_chkHinweise->setGeometry(TwipsRechteck(5760, 2445, 2010, 285));
     m_chkHinweise->SetToolTip(QStringLiteral("Zeigt nur die Zeilen, deren IBAN Sie vor dem Zahlen prüfen sollten"));
     m_chkHinweise->setFont(SevSchriftEinpassen(klein, m_chkHinweise->text(), m_chkHinweise->width() - 22));
     m_cmdExport = new SevCommand(QStringLiteral("CSV-E&xport"), m_sErg);
     m_cmdExport->setObjectName(QStringLiteral("cmdExport"));
-    m_cmdExport->setGeometry(twips(7830, 2400, 1620, 375));
+    m_cmdExport->setGeometry(TwipsRechteck(7830, 2400, 1620, 375));
     m_cmdExport->SetToolTip(QStringLiteral("Speichert die angezeigten Zeilen als CSV-Datei für eine Tabellenkalkulation"));
     m_cmdExport->setFont(trebuchet);
     m_cmdExport->setEnabled(false);
@@ -464,13 +460,9 @@ void frmAccount::TabellenLaden() {
     try {
         std::unique_ptr<dao::Database> db = oeffnen(OeffnenZweck::Tabellen, true);
         const QStringList namen = TabellenNamen(*db, static_cast<::QuellArt>(art));
-        int anzahl = 0;
-        for (const QString& name : namen) {
-            m_lstTabellen->addItem(name);
-            ++anzahl;
-        }
-        if (anzahl > 0)
-            m_lblTabellenAnzahl->setText(QStringLiteral("Anzahl der Tabellen: ") + QString::number(anzahl));
+        m_lstTabellen->addItems(namen);
+        if (!namen.isEmpty())
+            m_lblTabellenAnzahl->setText(QStringLiteral("Anzahl der Tabellen: ") + QString::number(namen.size()));
         db->Close();
     } catch (const Fehler& f) {
         if (const std::optional<Meldung> m = TabellenFehlerMeldung(f, m_verbindungstext))

@@ -17,6 +17,9 @@ SevCommand::SevCommand(const QString& caption, QWidget* parent) : QPushButton(ca
     m_bis = RGB(232, 234, 230);
     setAttribute(Qt::WA_Hover, true);
     setCursor(Qt::PointingHandCursor);
+    // Return and keypad Enter press the focused button, as Space does; the
+    // windows are plain widgets, where Qt would only take Space.
+    setAutoDefault(true);
 }
 
 void SevCommand::SetButtonStyle(int stil) {

@@ -95,7 +95,6 @@ public:
     }
     // Whether this recordset queues saves at all.
     virtual bool KannVormerken() const { return false; }
-    virtual int Vorgemerkt() const { return 0; }
     virtual bool VorgemerktSenden() { return false; }
     virtual void VorgemerktEinzeln(int i) { Q_UNUSED(i); }
     virtual void VorgemerktLeeren() {}

@@ -694,7 +694,6 @@ public:
         return true;
     }
     bool KannVormerken() const override { return m_aktualisierbar && !m_arrayAus; }
-    int Vorgemerkt() const override { return int(m_vorgemerkt.size()); }
     void VorgemerktLeeren() override { m_vorgemerkt.clear(); }
 
     void VorgemerktEinzeln(int i) override {

@@ -4,7 +4,7 @@ int ScriptedMessageBox::show(const QString& text, int style, const QString& titl
     meldungen.append({text, style, title});
     if (!m_antworten.isEmpty())
         return m_antworten.takeFirst();
-    return (style & 0x0F) == vb::YesNo ? vb::No : vb::OK;
+    return StilleMeldungen().show(text, style, title);
 }
 
 int ScriptedMessageBox::showDetails(const QString& text, int style, const QString& title, const QString& details) {

@@ -116,15 +116,8 @@ void ACPRibbon::AddCat(const QString& zID, const QString& zTab, const QString& z
 }
 
 void ACPRibbon::AddButton(const QString& zID, const QString& zSubCat, const QString& zCaption, int zPicture,
-                          bool zMore, const QString& zToolTip) {
-    m_knoepfe.append({zID, zSubCat, zCaption, zToolTip, zPicture, zMore});
-    m_veraendert = true;
-}
-
-void ACPRibbon::ButtonAktion(const QString& zID, QAction* aktion) {
-    for (Knopf& k : m_knoepfe)
-        if (k.id == zID)
-            k.aktion = aktion;
+                          bool zMore, const QString& zToolTip, QAction* aktion) {
+    m_knoepfe.append({zID, zSubCat, zCaption, zToolTip, zPicture, zMore, aktion});
     m_veraendert = true;
 }
 
@@ -226,7 +219,8 @@ void ACPRibbon::neuAufbauen() {
 
 void ACPRibbon::stilSetzen() {
     // A style sheet re-polishes every child: set it only when the theme
-    // changed, not on every refresh. Buttons built later take it on by themselves.
+    // changed or the buttons were rebuilt (rebuilt buttons did not reliably
+    // take the colours on by themselves), not on every refresh.
     if (m_angewandtesThema == m_theme)
         return;
     m_angewandtesThema = m_theme;

@@ -30,10 +30,9 @@ public:
 
     void AddTab(const QString& zID, const QString& zCaption);
     void AddCat(const QString& zID, const QString& zTab, const QString& zCaption, bool zDlgButton);
+    // aktion: triggered after the button's ButtonClick; without one the button only raises ButtonClick.
     void AddButton(const QString& zID, const QString& zSubCat, const QString& zCaption, int zPicture, bool zMore,
-                   const QString& zToolTip = QString());
-    // The action a button triggers after its ButtonClick; a button without one only raises ButtonClick.
-    void ButtonAktion(const QString& zID, QAction* aktion);
+                   const QString& zToolTip = QString(), QAction* aktion = nullptr);
     // Fits the control to its current size.
     void Resize();
     // Lays out and redraws all tabs, categories and buttons.

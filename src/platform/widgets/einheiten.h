@@ -4,12 +4,17 @@
 // screen; colours are numbers blue*65536 + green*256 + red, where a number with
 // the top bit set names a system colour (0x80000005 = window background).
 #include <QColor>
+#include <QRect>
 #include <QtGlobal>
 
 // Logical dots per inch of the primary screen (96 when there is no screen).
 double BildschirmDpi();
 int TwipsZuPixel(int twips);
 int PixelZuTwips(int pixel);
+// A rectangle given in twips, in pixels.
+inline QRect TwipsRechteck(int links, int oben, int breite, int hoehe) {
+    return QRect(TwipsZuPixel(links), TwipsZuPixel(oben), TwipsZuPixel(breite), TwipsZuPixel(hoehe));
+}
 
 QColor FarbeAusZahl(quint32 zahl);
 quint32 ZahlAusFarbe(const QColor& farbe);
