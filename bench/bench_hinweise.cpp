@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
     a.felder[FeldRolle::BIC] = QStringLiteral("BIC");
     a.felder[FeldRolle::Bankname] = QStringLiteral("Bankname");
 
+    const QString vorlage = a.quelle.text + QStringLiteral(".vorlage");
+    QFile::remove(vorlage);
+    if (!QFile::copy(a.quelle.text, vorlage)) {
+        QTextStream(stderr) << "Kopie der Tabelle lässt sich nicht anlegen\n";
+        return 1;
+    }
     // Test mode writes nothing: the hints' share of the run is largest there.
     for (int test : {1, 0}) {
         qint64 bestOhne = -1, bestMit = -1;
@@ -73,6 +80,11 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runden; ++r) {
             for (bool mit : {false, true}) {
                 a.hinweise = mit;
+                // Every write-mode run starts from the untouched table, as a user's first run does.
+                if (!test && (!QFile::remove(a.quelle.text) || !QFile::copy(vorlage, a.quelle.text))) {
+                    QTextStream(stderr) << "Tabelle lässt sich nicht zurücksetzen\n";
+                    return 1;
+                }
                 Zeilen ui(test);
                 QElapsedTimer t;
                 t.start();
@@ -94,6 +106,7 @@ int main(int argc, char** argv) {
         aus << "                " << hinweis::Zusammenfassung(zaehler) << "\n";
         aus.flush();
     }
+    QFile::remove(vorlage);
     db.DatenbankSchliessen();
     return 0;
 }

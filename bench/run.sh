@@ -77,6 +77,12 @@ diff <(sqlite3 "$TMP/kunden.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER 
      <(sqlite3 "$TMP/kunden_c.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") >/dev/null \
     && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
 
+# What the data-quality hints cost: the same run with and without them, in
+# test and write mode, on the same generated table.
+echo "== Hinweise: Lauf mit und ohne, $N Datensätze =="
+cp "$TMP/kunden_vorlage.db" "$TMP/kunden_h.db"
+"$B/bench_hinweise" "$ROOT/build/app/DB/Daten.mdb" "$TMP/kunden_h.db" "$RUNDEN"
+
 # Conversion over ODBC, write mode, next to a minimal C loop saving row by
 # row: PostgreSQL through psqlODBC, MariaDB through its ODBC driver.
 NO=${KONTOFLUX_BENCH_N_ODBC:-100000}

@@ -224,6 +224,32 @@ private Q_SLOTS:
         db.DatenbankSchliessen();
     }
 
+    // Every bank code of the shipped table is found again, with the deletion
+    // mark of its main record (the table the checker builds grows several
+    // times while it reads this list).
+    void jedeBankDerTabelle() {
+        QHash<QString, bool> geloescht; // by code: the main record's deletion mark
+        {
+            auto rs = m_gebaut.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                const QString blz = dao::AlsText(rs->Value(QStringLiteral("BLZ")));
+                const bool haupt = dao::AlsText(rs->Value(QStringLiteral("Merkmal"))) == QLatin1String("1");
+                if (haupt || !geloescht.contains(blz))
+                    geloescht[blz] = dao::AlsText(rs->Value(QStringLiteral("Loeschung"))) == QLatin1String("1");
+            }
+        }
+        QVERIFY(geloescht.size() > 3000);
+        HinweisPruefer pruefer(m_gebaut);
+        for (auto it = geloescht.cbegin(); it != geloescht.cend(); ++it) {
+            // Letters: the account is not handed to the checker.
+            const quint32 arten = pruefer.pruefen(it.key(), QStringLiteral("X")).arten;
+            QVERIFY2(!(arten & hinweis::BlzUnbekannt), qPrintable(it.key()));
+            QCOMPARE(bool(arten & hinweis::BlzGeloescht), it.value());
+        }
+        QCOMPARE(pruefer.pruefen(QStringLiteral("00000000"), QStringLiteral("X")).arten,
+                 quint32(hinweis::BlzUnbekannt | hinweis::KontoBuchstaben));
+    }
+
     // Without a bank table the record's own hints remain; no row is called unknown.
     void ohneProgrammdatenbank() {
         const Programmdatenbank geschlossen;

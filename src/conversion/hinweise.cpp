@@ -50,10 +50,12 @@ namespace {
 
 using namespace hinweis;
 
-// The hints that depend on the record, not on its bank, as an index into a bank's texts.
-int textIndex(quint32 arten) {
-    return ((arten & PruefzifferFalsch) ? 1 : 0) | ((arten & MethodeUnbekannt) ? 2 : 0) |
-           ((arten & KontoBuchstaben) ? 4 : 0);
+// The hints whose text names something of the bank: its method, successor or rule.
+constexpr quint32 MitBankteil = MethodeUnbekannt | BlzGeloescht | IbanRegel;
+
+// Spreads a bank code's number over the table's slots.
+inline quint32 streuen(quint32 schluessel) {
+    return schluessel * 0x9E3779B1u;
 }
 
 // Eight digits as a number; false for anything else.
@@ -98,13 +100,36 @@ bool standardRegel(const QString& regel) {
 } // namespace
 
 HinweisPruefer::HinweisPruefer(const Programmdatenbank& programmdatenbank) : m_db(programmdatenbank) {
-    m_kontoPuffer.reserve(16);
+    m_blzPuffer.reserve(15);
+    m_kontoPuffer.reserve(15);
 }
 
 HinweisPruefer::~HinweisPruefer() = default;
 
+HinweisPruefer::Bank* HinweisPruefer::finden(quint32 zahl) {
+    if (m_banken.empty())
+        return nullptr;
+    const quint32 schluessel = zahl + 1;
+    for (quint32 i = streuen(schluessel) & m_maske;; i = (i + 1) & m_maske) {
+        Bank& b = m_banken[i];
+        if (b.schluessel == schluessel)
+            return &b;
+        if (b.schluessel == 0)
+            return nullptr;
+    }
+}
+
+HinweisPruefer::Bank& HinweisPruefer::eintragen(quint32 zahl) {
+    const quint32 schluessel = zahl + 1;
+    quint32 i = streuen(schluessel) & m_maske;
+    while (m_banken[i].schluessel != 0 && m_banken[i].schluessel != schluessel)
+        i = (i + 1) & m_maske;
+    return m_banken[i];
+}
+
 void HinweisPruefer::tabelleLesen() {
     m_gelesen = true;
+    m_methoden.assign(1, Methode{});
     try {
         if (!m_db.offen() || !m_db.db().IsOpen())
             return;
@@ -124,7 +149,20 @@ void HinweisPruefer::tabelleLesen() {
             return;
         // Only these columns are read; a missing one (-1) is left out.
         rs->FelderBeschraenken({iBlz, iMerkmal, iMethode, iLoeschung, iNachfolger, iRegel});
-        m_liste.reserve(8192);
+        // The table doubles before it is half full (about 3,600 banks today).
+        quint32 slots = 1024;
+        QHash<QString, quint16> methodenIndex;
+        auto vergroessern = [&] {
+            std::vector<Bank> alt;
+            alt.swap(m_banken);
+            m_banken.assign(slots, Bank{});
+            m_maske = slots - 1;
+            for (const Bank& b : alt)
+                if (b.schluessel != 0)
+                    eintragen(b.schluessel - 1) = b;
+        };
+        vergroessern();
+        quint32 belegt = 0;
         for (; !rs->Eof(); rs->MoveNext()) {
             quint32 zahl = 0;
             const QString blz = feldText(*rs, iBlz);
@@ -133,94 +171,107 @@ void HinweisPruefer::tabelleLesen() {
             const bool haupt = feldText(*rs, iMerkmal) == QLatin1String("1");
             // A bank's main record decides; a branch record only stands in
             // until the main record is read, whatever the order of the table.
-            auto it = m_banken.constFind(zahl);
-            if (it != m_banken.constEnd() && (m_liste[size_t(*it)].hauptsatz || !haupt))
+            Bank* alt = finden(zahl);
+            if (alt && (alt->hauptsatz || !haupt))
                 continue;
             Bank b;
-            b.blz = blz.toStdString();
-            b.methode = feldText(*rs, iMethode).toStdString();
+            b.schluessel = zahl + 1;
             b.hauptsatz = haupt;
+            const QString methode = feldText(*rs, iMethode);
+            if (!methode.isEmpty()) {
+                auto m = methodenIndex.constFind(methode);
+                if (m == methodenIndex.constEnd() && m_methoden.size() < 0xFFFF) {
+                    m = methodenIndex.insert(methode, quint16(m_methoden.size()));
+                    m_methoden.push_back(Methode{methode.toStdString(), -1});
+                }
+                if (m != methodenIndex.constEnd())
+                    b.methode = *m;
+            }
+            Angaben angaben;
             if (feldText(*rs, iLoeschung) == QLatin1String("1")) {
                 b.arten |= BlzGeloescht;
                 const QString nachfolger = feldText(*rs, iNachfolger);
                 quint32 n = 0;
                 if (achtZiffern(nachfolger, n) && n != 0)
-                    b.nachfolger = nachfolger;
+                    angaben.nachfolger = nachfolger;
             }
             const QString regel = feldText(*rs, iRegel);
             if (!regel.isEmpty() && !standardRegel(regel)) {
                 b.arten |= IbanRegel;
-                b.ibanRegel = regel;
+                angaben.ibanRegel = regel;
             }
-            if (it != m_banken.constEnd()) {
-                m_liste[size_t(*it)] = std::move(b);
-            } else {
-                m_banken.insert(zahl, qsizetype(m_liste.size()));
-                m_liste.push_back(std::move(b));
+            if (alt) {
+                b.angaben = alt->angaben;
+                m_angaben[alt->angaben] = std::move(angaben);
+                *alt = b;
+                continue;
             }
+            b.angaben = quint32(m_angaben.size());
+            m_angaben.push_back(std::move(angaben));
+            if (2 * (belegt + 1) > slots) {
+                slots *= 2;
+                vergroessern();
+            }
+            eintragen(zahl) = b;
+            ++belegt;
         }
         rs->Close();
         m_tabelleDa = true;
     } catch (const Fehler&) {
         // Without the table only the record's own hints are given.
         m_banken.clear();
-        m_liste.clear();
+        m_angaben.clear();
         m_tabelleDa = false;
     }
 }
 
-bool HinweisPruefer::methodeBekannt(Bank& bank) {
-    if (bank.methodeBekannt < 0) {
-        const QString methode = QString::fromStdString(bank.methode);
-        auto it = m_methoden.constFind(methode);
-        if (it == m_methoden.constEnd()) {
-            if (!m_pruefer)
-                m_pruefer = std::make_unique<AccountNumberCheck>();
-            // Asked once per method and run: the checker says UNKNOWN for a
-            // method it does not implement, whatever the account. It says so
-            // on std::cerr too, which is held back here: the hint tells the user.
-            std::streambuf* fehlerausgabe = std::cerr.rdbuf(nullptr);
-            const bool bekannt =
-                m_pruefer->check(bank.blz, std::string("0000000001"), bank.methode) != AccountNumberCheck::UNKNOWN;
-            std::cerr.rdbuf(fehlerausgabe);
-            it = m_methoden.insert(methode, bekannt);
-        }
-        bank.methodeBekannt = *it ? 1 : 0;
+bool HinweisPruefer::methodeBekannt(const Bank& bank) {
+    Methode& m = m_methoden[bank.methode];
+    if (m.bekannt < 0) {
+        if (!m_pruefer)
+            m_pruefer = std::make_unique<AccountNumberCheck>();
+        // Asked once per method and run: the checker says UNKNOWN for a
+        // method it does not implement, whatever the account. It says so
+        // on std::cerr too, which is held back here: the hint tells the user.
+        std::streambuf* fehlerausgabe = std::cerr.rdbuf(nullptr);
+        const std::string blz = QStringLiteral("%1").arg(bank.schluessel - 1, 8, 10, QLatin1Char('0')).toStdString();
+        m.bekannt = m_pruefer->check(blz, std::string("0000000001"), m.name) != AccountNumberCheck::UNKNOWN ? 1 : 0;
+        std::cerr.rdbuf(fehlerausgabe);
     }
-    return bank.methodeBekannt == 1;
+    return m.bekannt == 1;
 }
 
-const QString& HinweisPruefer::text(Bank* bank, quint32 arten) {
+const QString& HinweisPruefer::text(const Bank* bank, quint32 arten) {
     QString* ziel = nullptr;
-    if (bank) {
-        const int i = textIndex(arten);
-        ziel = &bank->texte[i];
-        if (bank->gebaut & (1u << i))
-            return *ziel;
-        bank->gebaut |= quint8(1u << i);
-    } else {
-        auto it = m_texteOhneBank.find(arten);
-        if (it != m_texteOhneBank.end())
+    if (bank && (arten & MitBankteil)) {
+        const quint64 schluessel = (quint64(bank->angaben) << Anzahl) | arten;
+        auto it = m_bankTexte.find(schluessel);
+        if (it != m_bankTexte.end())
             return *it;
-        ziel = &m_texteOhneBank[arten];
+        ziel = &m_bankTexte[schluessel];
+    } else {
+        ziel = &m_texte[arten & ((1u << Anzahl) - 1)];
+        if (!ziel->isNull())
+            return *ziel;
     }
+    const Angaben* angaben = bank ? &m_angaben[bank->angaben] : nullptr;
     QStringList teile;
     if (arten & PruefzifferFalsch)
         teile << QStringLiteral("Prüfziffer der Kontonummer falsch");
     if ((arten & MethodeUnbekannt) && bank)
         teile << QStringLiteral("Prüfziffermethode %1 ist der Prüfung unbekannt, Kontonummer nicht geprüft")
-                     .arg(QString::fromStdString(bank->methode));
-    if ((arten & BlzGeloescht) && bank)
-        teile << (bank->nachfolger.isEmpty() ? QStringLiteral("Bankleitzahl wird gelöscht")
-                                             : QStringLiteral("Bankleitzahl wird gelöscht, Nachfolger: ") + bank->nachfolger);
+                     .arg(QString::fromStdString(m_methoden[bank->methode].name));
+    if ((arten & BlzGeloescht) && angaben)
+        teile << (angaben->nachfolger.isEmpty() ? QStringLiteral("Bankleitzahl wird gelöscht")
+                                                : QStringLiteral("Bankleitzahl wird gelöscht, Nachfolger: ") + angaben->nachfolger);
     if (arten & BlzUnbekannt)
         teile << QStringLiteral("Bankleitzahl unbekannt");
     if (arten & KontoBuchstaben)
         teile << QStringLiteral("Kontonummer enthält Buchstaben");
     if (arten & BlzKurz)
         teile << QStringLiteral("Bankleitzahl kürzer als 8 Stellen");
-    if ((arten & IbanRegel) && bank)
-        teile << QStringLiteral("IBAN-Regel %1: IBAN bei der Bank bestätigen lassen").arg(bank->ibanRegel);
+    if ((arten & IbanRegel) && angaben)
+        teile << QStringLiteral("IBAN-Regel %1: IBAN bei der Bank bestätigen lassen").arg(angaben->ibanRegel);
     *ziel = teile.join(QStringLiteral("; "));
     return *ziel;
 }
@@ -243,27 +294,31 @@ const Hinweise& HinweisPruefer::pruefen(const QString& blz, const QString& konto
         }
     }
 
-    Bank* bank = nullptr;
+    const Bank* bank = nullptr;
     if (blz.size() < 8) {
         // A short code is never in the table; the hint names the cause.
         arten |= BlzKurz;
     } else if (m_tabelleDa) {
         quint32 zahl = 0;
-        auto it = achtZiffern(blz, zahl) ? m_banken.constFind(zahl) : m_banken.constEnd();
-        if (it == m_banken.constEnd()) {
+        bank = achtZiffern(blz, zahl) ? finden(zahl) : nullptr;
+        if (!bank) {
             arten |= BlzUnbekannt;
         } else {
-            bank = &m_liste[size_t(*it)];
             arten |= bank->arten;
             // Accounts of more than ten digits get no IBAN and are not checked.
-            if (!bank->methode.empty() && nurZiffern && konto.size() <= 10 && !checkerStuerztAb(bank->methode, konto)) {
+            if (bank->methode != 0 && nurZiffern && konto.size() <= 10 &&
+                !checkerStuerztAb(m_methoden[bank->methode].name, konto)) {
                 if (!methodeBekannt(*bank)) {
                     arten |= MethodeUnbekannt;
                 } else {
-                    m_kontoPuffer.resize(size_t(konto.size())); // within the reserved room: no allocation
+                    // Within the reserved room: no allocation.
+                    m_blzPuffer.resize(8);
+                    for (qsizetype i = 0; i < 8; ++i)
+                        m_blzPuffer[size_t(i)] = char(blz.at(i).unicode());
+                    m_kontoPuffer.resize(size_t(konto.size()));
                     for (qsizetype i = 0; i < konto.size(); ++i)
                         m_kontoPuffer[size_t(i)] = char(konto.at(i).unicode());
-                    const auto r = m_pruefer->check(bank->blz, m_kontoPuffer, bank->methode);
+                    const auto r = m_pruefer->check(m_blzPuffer, m_kontoPuffer, m_methoden[bank->methode].name);
                     if (r == AccountNumberCheck::ERROR)
                         arten |= PruefzifferFalsch;
                     else if (r == AccountNumberCheck::UNKNOWN)

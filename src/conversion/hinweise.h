@@ -53,11 +53,12 @@ struct Hinweise {
 };
 
 // Computes the hints of the records of one run. The bank table is read once,
-// at the first record; each bank's texts are built once and shared by the
-// rows that carry them, so a record costs a hash lookup and, for a bank with a
-// method, one call of the checker. Valid while the bank table does not
-// change, so it lives no longer than one run. Never throws: a bank table that
-// cannot be read gives the hints of the record alone.
+// at the first record, into a compact table (twelve bytes a bank, so a run
+// over random bank codes stays in the processor's cache); the texts are built
+// once and shared by the rows that carry them, so a record costs one lookup
+// and, for a bank with a method, one call of the checker. Valid while the bank
+// table does not change, so it lives no longer than one run. Never throws: a
+// bank table that cannot be read gives the hints of the record alone.
 class HinweisPruefer {
 public:
     explicit HinweisPruefer(const Programmdatenbank& programmdatenbank);
@@ -70,29 +71,41 @@ public:
     const Hinweise& pruefen(const QString& blz, const QString& konto);
 
 private:
+    // One slot of the open-addressing table of banks, by bank code.
     struct Bank {
-        std::string blz;     // the eight digits, for the checker
-        std::string methode; // empty when the table names none
-        QString nachfolger;  // successor of a deleted code, empty when none
-        QString ibanRegel;   // a rule other than the standard one, else empty
-        quint32 arten = 0;   // the hints of the bank itself
-        qint8 methodeBekannt = -1; // -1 not asked yet, 0 unknown to the checker, 1 known
-        bool hauptsatz = false;    // taken from the bank's main record (Merkmal 1)
-        quint8 gebaut = 0;         // which of `texte` are built
-        QString texte[8];          // by the record's own hints (see textIndex)
+        quint32 schluessel = 0; // the bank code's number + 1; 0 = free slot
+        quint32 angaben = 0;    // index into m_angaben
+        quint16 methode = 0;    // index into m_methoden; 0 = the table names none
+        quint8 arten = 0;       // the hints of the bank itself
+        bool hauptsatz = false; // taken from the bank's main record (Merkmal 1)
+    };
+    // What only the texts of a bank need.
+    struct Angaben {
+        QString nachfolger; // successor of a deleted code, empty when none
+        QString ibanRegel;  // a rule other than the standard one, else empty
+    };
+    struct Methode {
+        std::string name;
+        qint8 bekannt = -1; // -1 not asked yet, 0 unknown to the checker, 1 known
     };
     void tabelleLesen();
-    bool methodeBekannt(Bank& bank);
-    const QString& text(Bank* bank, quint32 arten);
+    Bank* finden(quint32 zahl);
+    Bank& eintragen(quint32 zahl);
+    bool methodeBekannt(const Bank& bank);
+    const QString& text(const Bank* bank, quint32 arten);
 
     const Programmdatenbank& m_db;
     bool m_gelesen = false;
     bool m_tabelleDa = false;
-    std::vector<Bank> m_liste;
-    QHash<quint32, qsizetype> m_banken; // index into m_liste by the bank code's number
+    std::vector<Bank> m_banken;      // a power of two of slots, at most half of them used
+    quint32 m_maske = 0;             // slots - 1
+    std::vector<Angaben> m_angaben;  // by Bank::angaben
+    std::vector<Methode> m_methoden; // [0] stands for "none"
     std::unique_ptr<AccountNumberCheck> m_pruefer;
-    QHash<QString, bool> m_methoden; // method -> known to the checker
-    QHash<quint32, QString> m_texteOhneBank;
-    std::string m_kontoPuffer; // the account for the checker, reused from record to record
+    // Texts without a part of their bank (most rows) by their kinds; texts
+    // naming a bank's method, successor or rule by bank and kinds.
+    QString m_texte[1u << hinweis::Anzahl];
+    QHash<quint64, QString> m_bankTexte;
+    std::string m_blzPuffer, m_kontoPuffer; // the checker's input, reused from record to record
     Hinweise m_ergebnis;
 };
