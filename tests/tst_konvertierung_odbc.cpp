@@ -334,18 +334,30 @@ private Q_SLOTS:
     // failing record (here a check the server makes) is undone and saved
     // record by record: the user is asked about exactly that record, with
     // its row the last one shown, and every other record is written; Yes
-    // ends the run at that record, as it always did. On both servers.
+    // ends the run at that record, as it always did. On both servers, with
+    // the failing record in a short send and deep inside a long one (on
+    // PostgreSQL a send of 250 goes as several statements).
     void failingRecordInASend_data() {
         QTest::addColumn<bool>("maria");
         QTest::addColumn<bool>("abbrechen");
-        QTest::newRow("PostgreSQL, No goes on") << false << false;
-        QTest::newRow("PostgreSQL, Yes ends the run") << false << true;
-        QTest::newRow("MariaDB, No goes on") << true << false;
-        QTest::newRow("MariaDB, Yes ends the run") << true << true;
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<int>("fehlerBei");
+        for (const bool maria : {false, true})
+            for (const bool abbrechen : {false, true})
+                for (const auto& [anzahl, fehlerBei] : {std::pair{8, 4}, std::pair{250, 150}})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 of %4")
+                                                 .arg(maria ? QStringLiteral("MariaDB") : QStringLiteral("PostgreSQL"),
+                                                      abbrechen ? QStringLiteral("Yes ends the run")
+                                                                : QStringLiteral("No goes on"))
+                                                 .arg(fehlerBei)
+                                                 .arg(anzahl)))
+                        << maria << abbrechen << anzahl << fehlerBei;
     }
     void failingRecordInASend() {
         QFETCH(bool, maria);
         QFETCH(bool, abbrechen);
+        QFETCH(int, anzahl);
+        QFETCH(int, fehlerBei);
         const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
         if (connect.isEmpty())
             QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
@@ -355,9 +367,10 @@ private Q_SLOTS:
         sql(QStringLiteral("DROP TABLE IF EXISTS kunden_stapel"));
         sql(QStringLiteral("CREATE TABLE kunden_stapel (nr int PRIMARY KEY, blz varchar(12), konto varchar(14), "
                            "iban varchar(34), bic varchar(20), bankname varchar(60), "
-                           "CONSTRAINT keine_vier CHECK (konto <> '4' OR iban IS NULL))"));
+                           "CONSTRAINT kein_fehler CHECK (konto <> '%1' OR iban IS NULL))")
+                .arg(fehlerBei));
         QStringList werte;
-        for (int i = 1; i <= 8; ++i)
+        for (int i = 1; i <= anzahl; ++i)
             werte << QStringLiteral("(%1,'37040044','%1')").arg(i);
         sql(QStringLiteral("INSERT INTO kunden_stapel (nr, blz, konto) VALUES %1").arg(werte.join(QLatin1Char(','))));
 
@@ -374,33 +387,75 @@ private Q_SLOTS:
             auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("dbo.kunden_stapel")), m_banken, ui);
 
         QCOMPARE(ui.fehler.size(), 1);
-        QCOMPARE(ui.zeilenBeiFrage, QList<int>{4});
-        QCOMPARE(ui.zeilen[3][ErgebnisSpalte::Konto], QStringLiteral("4"));
+        QCOMPARE(ui.zeilenBeiFrage, QList<int>{fehlerBei});
+        QCOMPARE(ui.zeilen[fehlerBei - 1][ErgebnisSpalte::Konto], QString::number(fehlerBei));
         QCOMPARE(ui.meldungen[0].text, Unbekannt);
         const QStringList iban =
             server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
-        QCOMPARE(iban.size(), 8);
-        QCOMPARE(iban[3], QStringLiteral("<NULL>"));
-        for (int i : {0, 1, 2})
+        QCOMPARE(iban.size(), anzahl);
+        QCOMPARE(iban[fehlerBei - 1], QStringLiteral("<NULL>"));
+        for (int i = 0; i < fehlerBei - 1; ++i)
             QCOMPARE(iban[i], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
         if (abbrechen) {
             QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
-            QCOMPARE(e.datensaetze, 3L);
-            QCOMPARE(ui.zeilen.size(), 4);
+            QCOMPARE(e.datensaetze, long(fehlerBei - 1));
+            QCOMPARE(ui.zeilen.size(), fehlerBei);
             QVERIFY(ui.zeilen.last().rot);
             QCOMPARE(ui.texte(), QStringList{Unbekannt});
-            for (int i = 4; i < 8; ++i)
+            for (int i = fehlerBei; i < anzahl; ++i)
                 QCOMPARE(iban[i], QStringLiteral("<NULL>"));
         } else {
             QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
-            QCOMPARE(ui.zeilen.size(), 8);
-            QCOMPARE(ui.texte().last(),
-                     QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 4\r\n"));
-            for (int i = 4; i < 8; ++i)
+            QCOMPARE(ui.zeilen.size(), anzahl);
+            QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                       "Datensatz %1\r\n")
+                                            .arg(fehlerBei));
+            for (int i = fehlerBei; i < anzahl; ++i)
                 QCOMPARE(iban[i], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
             QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE bic = 'COBADEFFXXX'")),
-                     QStringLiteral("7"));
+                     QString::number(anzahl - 1));
         }
+    }
+
+    // A question flushes the saves queued before it; a statement that
+    // fails in a later send of the same transaction undoes only itself, not
+    // the sends before it.
+    void earlierSendsSurviveAFailingSend_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::newRow("PostgreSQL") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+    void earlierSendsSurviveAFailingSend() {
+        QFETCH(bool, maria);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        const auto sql = [&](const QString& text) { QVERIFY2(server.ausfuehren(text), qPrintable(server.fehler)); };
+        sql(QStringLiteral("DROP TABLE IF EXISTS kunden_stapel"));
+        sql(QStringLiteral("CREATE TABLE kunden_stapel (nr bigint PRIMARY KEY, blz varchar(12), konto varchar(14), "
+                           "iban varchar(34), bic varchar(20), bankname varchar(60), "
+                           "CONSTRAINT kein_fehler CHECK (konto <> '150' OR iban IS NULL))"));
+        QStringList werte;
+        for (int i = 1; i <= 250; ++i)
+            werte << (i == 50 ? QStringLiteral("(50,'37040044',NULL)") : QStringLiteral("(%1,'37040044','%1')").arg(i));
+        sql(QStringLiteral("INSERT INTO kunden_stapel (nr, blz, konto) VALUES %1").arg(werte.join(QLatin1Char(','))));
+
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {false, false};
+        const auto e = KonvertierungAusfuehren(
+            auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("kunden_stapel")), m_banken, ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        QCOMPARE(ui.fehler.size(), 2);
+        QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                   "Datensatz 50\r\nDatensatz 150\r\n"));
+        const QStringList iban = server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
+        QCOMPARE(iban.size(), 250);
+        for (int i = 1; i <= 250; ++i)
+            QCOMPARE(iban[i - 1], i == 50 || i == 150 ? QStringLiteral("<NULL>")
+                                                      : IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i)));
     }
 
     void batchesAreAllCommitted() {

@@ -715,6 +715,11 @@ public:
         // psqlODBC undoes a failed statement by itself, with a savepoint of
         // its own that would take ours with it; elsewhere the send gets one.
         const bool eigener = !m_v->statementRollback;
+        if (!eigener && !m_mehrzeiligAus && m_v->nutzerTransaktion && !m_arrayAus && mehrzeiligMoeglich()) {
+            const Gesendet g = mehrzeiligSenden(n);
+            if (g != Gesendet::NichtMoeglich)
+                return g == Gesendet::Alle;
+        }
         if (m_arrayAus || !m_v->nutzerTransaktion ||
             (eigener && !m_v->direkt(QStringLiteral("SAVEPOINT kontoflux_stapel")))) {
             m_arrayAus = true;
@@ -735,6 +740,10 @@ public:
         if (m_array) {
             m_v->freigeben(m_array);
             m_array = SQL_NULL_HSTMT;
+        }
+        if (m_mehrzeilig) {
+            m_v->freigeben(m_mehrzeilig);
+            m_mehrzeilig = SQL_NULL_HSTMT;
         }
         if (!m_sel)
             return;
@@ -922,6 +931,125 @@ private:
         QVector<QVariant> schluessel;
     };
 
+    // Records per UPDATE of a multi-row send: enough that the server plans
+    // once for many rows, few enough that it finds each row by its key.
+    static constexpr SQLULEN ZeilenJeAnweisung = 100;
+    enum class Gesendet { Alle, Fehlgeschlagen, NichtMoeglich };
+
+    // PostgreSQL parses and plans every statement of a parameter array on
+    // its own; a send goes instead as UPDATE statements of up to
+    // ZeilenJeAnweisung records each, joined with the list of their values.
+    // The texts go to character columns, converted as in a single save (a
+    // text too long for its column fails the statement); a whole-number key
+    // is compared as such, so the server finds each row by its index. Each
+    // statement must change exactly its records; when one does not, or fails,
+    // the send has failed (the server undid the failed statement; the records
+    // of the statements before it are saved again, with the same values, when
+    // the run saves the send record by record). NichtMoeglich for a key of
+    // another kind, or when the statement cannot even be prepared: the send
+    // takes the parameter array.
+    bool mehrzeiligMoeglich() const {
+        for (int k : m_info.schluessel) {
+            const SQLSMALLINT t = m_info.spalten[k].sqlTyp;
+            if (!istGanzzahlTyp(t) && t != SQL_VARCHAR && t != SQL_WVARCHAR && t != SQL_LONGVARCHAR &&
+                t != SQL_WLONGVARCHAR)
+                return false;
+        }
+        return !m_info.schluessel.isEmpty();
+    }
+
+    QString mehrzeiligText(SQLULEN m) const {
+        const QString tabelle = zielTabelle();
+        QStringList setzen, spalten, wo, platz;
+        for (int f : m_vFelder) {
+            const QString n = bezeichner(m_namen[f]);
+            setzen << n + QStringLiteral("=v.") + n;
+            spalten << n;
+            platz << QStringLiteral("?");
+        }
+        for (int k : m_info.schluessel) {
+            const QString n = bezeichner(m_namen[k]);
+            spalten << n;
+            wo << QStringLiteral("t.") + n + QStringLiteral("=v.") + n;
+            platz << (istGanzzahlTyp(m_info.spalten[k].sqlTyp) ? QStringLiteral("CAST(? AS bigint)")
+                                                               : QStringLiteral("?"));
+        }
+        const QString zeile = QLatin1Char('(') + platz.join(QLatin1Char(',')) + QLatin1Char(')');
+        QString werte;
+        werte.reserve(qsizetype(m) * (zeile.size() + 1));
+        for (SQLULEN r = 0; r < m; ++r) {
+            if (r)
+                werte += QLatin1Char(',');
+            werte += zeile;
+        }
+        return QStringLiteral("UPDATE %1 AS t SET %2 FROM (VALUES %3) AS v(%4) WHERE %5")
+            .arg(tabelle, setzen.join(QLatin1Char(',')), werte, spalten.join(QLatin1Char(',')),
+                 wo.join(QStringLiteral(" AND ")));
+    }
+
+    Gesendet mehrzeiligSenden(SQLULEN n) {
+        // The kept statement belongs to the fields of the queue it was made for.
+        if (m_mehrzeilig && m_mehrzeiligSql != m_vSql) {
+            m_v->freigeben(m_mehrzeilig);
+            m_mehrzeilig = SQL_NULL_HSTMT;
+        }
+        m_mehrzeiligSql = m_vSql;
+        for (SQLULEN ab = 0; ab < n; ab += ZeilenJeAnweisung) {
+            const SQLULEN m = qMin(ZeilenJeAnweisung, n - ab);
+            SQLHSTMT h = SQL_NULL_HSTMT;
+            try {
+                // The full size is kept prepared; the rest of a send is prepared for its one use.
+                if (m == ZeilenJeAnweisung && m_mehrzeilig) {
+                    h = m_mehrzeilig;
+                } else {
+                    h = m_v->neueAnweisung();
+                    if (!SQL_SUCCEEDED(SQLPrepareW(h, w(mehrzeiligText(m)), SQL_NTS))) {
+                        m_v->freigeben(h);
+                        if (ab > 0)
+                            return Gesendet::Fehlgeschlagen;
+                        m_mehrzeiligAus = true;
+                        return Gesendet::NichtMoeglich;
+                    }
+                    if (m == ZeilenJeAnweisung)
+                        m_mehrzeilig = h;
+                }
+            } catch (const Fehler&) {
+                return ab > 0 ? Gesendet::Fehlgeschlagen : Gesendet::NichtMoeglich;
+            }
+            const bool gut = mehrzeiligAusfuehren(h, ab, m);
+            if (h != m_mehrzeilig)
+                m_v->freigeben(h);
+            if (!gut)
+                return Gesendet::Fehlgeschlagen;
+        }
+        return Gesendet::Alle;
+    }
+
+    bool mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m) {
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        const qsizetype breite = m_vFelder.size() + m_info.schluessel.size();
+        std::vector<Parameter> parameter(size_t(breite) * m); // no reallocation: the driver keeps pointers
+        SQLUSMALLINT nr = 1;
+        try {
+            for (SQLULEN r = 0; r < m; ++r) {
+                const Vormerkung& v = m_vorgemerkt[ab + r];
+                for (qsizetype k = 0; k < m_vFelder.size(); ++k, ++nr)
+                    binden(*m_v, h, nr, m_info.spalten[m_vFelder[k]], v.texte[k], parameter[nr - 1]);
+                for (qsizetype k = 0; k < m_info.schluessel.size(); ++k, ++nr)
+                    binden(*m_v, h, nr, m_info.spalten[m_info.schluessel[k]], v.schluessel[k], parameter[nr - 1]);
+            }
+        } catch (const Fehler&) {
+            return false;
+        }
+        const SQLRETURN rc = SQLExecute(h);
+        SQLLEN geaendert = 0;
+        const bool gut = SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLRowCount(h, &geaendert)) && SQLULEN(geaendert) == m;
+        SQLFreeStmt(h, SQL_CLOSE);
+        if (geaendert > 0)
+            m_v->geschrieben();
+        return gut;
+    }
+
     VerbPtr m_v;
     TabellenInfo m_info;
     QVector<Abruf> m_abruf;
@@ -932,6 +1060,9 @@ private:
     SQLHSTMT m_array = SQL_NULL_HSTMT;
     QString m_arraySql;
     bool m_arrayAus = false; // the driver or the server cannot take parameter arrays or savepoints
+    SQLHSTMT m_mehrzeilig = SQL_NULL_HSTMT; // the prepared multi-row UPDATE of ZeilenJeAnweisung records
+    QString m_mehrzeiligSql;                // the single save's text of the queue it was made for
+    bool m_mehrzeiligAus = false;           // the server cannot take it
 };
 
 class OdbcDatabase : public Database {
