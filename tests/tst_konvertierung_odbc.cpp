@@ -15,7 +15,6 @@
 
 using namespace pgtest;
 
-
 class TstKonvertierungOdbc : public QObject {
     Q_OBJECT
 
@@ -25,7 +24,8 @@ private:
     std::unique_ptr<PgDirekt> m_pg;
 
     Quelle dsn() const {
-        return Quelle{QuellArt::Odbc, umgebung("KONTOFLUX_PG_DSN"), VerbindungstextFuerDsn(umgebung("KONTOFLUX_PG_DSN"))};
+        return Quelle{QuellArt::Odbc, umgebung("KONTOFLUX_PG_DSN"),
+                      VerbindungstextFuerDsn(umgebung("KONTOFLUX_PG_DSN"))};
     }
     Quelle connect() const {
         // Typed as a user would, without the leading "ODBC;".
@@ -60,6 +60,26 @@ private:
         return m_pg->spalte(QStringLiteral("SELECT %1 FROM %2 ORDER BY nr").arg(pgQ(feld), pgQ(tabelle)));
     }
 
+    // Table kunden_stapel: `anzahl` records numbered from 1 (key of type
+    // `schluesselTyp`), bank code 37040044, the number as account (Null for
+    // record `nullBei`); the server refuses an IBAN for record `fehlerBei`.
+    static bool stapelTabelle(PgDirekt& server, const QString& schluesselTyp, int anzahl, int fehlerBei,
+                              int nullBei = 0) {
+        QStringList werte;
+        for (int i = 1; i <= anzahl; ++i)
+            werte << (i == nullBei ? QStringLiteral("(%1,'37040044',NULL)") : QStringLiteral("(%1,'37040044','%1')"))
+                         .arg(i);
+        return server.ausfuehren(QStringLiteral("DROP TABLE IF EXISTS kunden_stapel")) &&
+               server.ausfuehren(QStringLiteral("CREATE TABLE kunden_stapel (nr %1 PRIMARY KEY, blz varchar(12), "
+                                                "konto varchar(14), iban varchar(34), bic varchar(20), "
+                                                "bankname varchar(60), CONSTRAINT kein_fehler "
+                                                "CHECK (konto <> '%2' OR iban IS NULL))")
+                                     .arg(schluesselTyp)
+                                     .arg(fehlerBei)) &&
+               server.ausfuehren(QStringLiteral("INSERT INTO kunden_stapel (nr, blz, konto) VALUES %1")
+                                     .arg(werte.join(QLatin1Char(','))));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         if (umgebung("KONTOFLUX_PG_DSN").isEmpty())
@@ -90,13 +110,14 @@ private Q_SLOTS:
         const auto e = KonvertierungAusfuehren(auftrag(perConnect ? connect() : dsn()), m_banken, ui);
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(ui.zeilen.size(), 4);
-        QCOMPARE(ui.texte(),
-                 QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
+        QCOMPARE(ui.texte(), QStringList{QStringLiteral(
+                                 "Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
         const QString iban3 = QStringLiteral("DE56380500000000012345");
         const QString iban4 = QStringLiteral("DE93999999990000000001");
-        QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN), (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
-        QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname),
-                 (QStringList{QStringLiteral("Commerzbank"), QString(), QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
+        QCOMPARE(ui.spalte(ErgebnisSpalte::IBAN),
+                 (QStringList{QStringLiteral("DE89370400440532013000"), QString(), iban3, iban4}));
+        QCOMPARE(ui.spalte(ErgebnisSpalte::Bankname), (QStringList{QStringLiteral("Commerzbank"), QString(),
+                                                                   QStringLiteral("Sparkasse Köln/Bonn Süd"), NE}));
         // The hints reach their rows also where the rows are held back while saves are sent.
         QCOMPARE(ui.spalte(ErgebnisSpalte::Hinweis),
                  (QStringList{QString(), QString(), QString(), QStringLiteral("Bankleitzahl unbekannt")}));
@@ -215,10 +236,11 @@ private Q_SLOTS:
         ui.test = 0;
         KonvertierungAusfuehren(a, m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
-        QCOMPARE(m_pg->wert(QStringLiteral("SELECT \"IBAN;DROP TABLE kunden\" || '|' || \"BIC'\" || '|' || \"Bank name\" "
-                                           "FROM %1")
-                                .arg(pgQ(tabelle))),
-                 QStringLiteral("DE89370400440532013000|COBADEFFXXX|Commerzbank"));
+        QCOMPARE(
+            m_pg->wert(QStringLiteral("SELECT \"IBAN;DROP TABLE kunden\" || '|' || \"BIC'\" || '|' || \"Bank name\" "
+                                      "FROM %1")
+                           .arg(pgQ(tabelle))),
+            QStringLiteral("DE89370400440532013000|COBADEFFXXX|Commerzbank"));
         QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden")), QStringLiteral("1"));
     }
 
@@ -231,14 +253,15 @@ private Q_SLOTS:
         const QStringList tabellen = TabellenNamen(*db, QuellArt::Odbc);
         db->Close();
         QVERIFY2(tabellen.contains(QStringLiteral("dbo.kunden")), qPrintable(tabellen.join(QLatin1Char(','))));
-        QVERIFY2(tabellen.contains(QStringLiteral("dbo.buchhaltung.konten")), qPrintable(tabellen.join(QLatin1Char(','))));
+        QVERIFY2(tabellen.contains(QStringLiteral("dbo.buchhaltung.konten")),
+                 qPrintable(tabellen.join(QLatin1Char(','))));
         for (const QString& t : tabellen)
             QVERIFY(t.startsWith(QStringLiteral("dbo.")));
         // The field listing adds empty UID and PWD; the DSN's stored login still applies.
         auto felder = QuelleOeffnen(dsn(), OeffnenZweck::Felder);
         QCOMPARE(FeldNamen(*felder, QStringLiteral("dbo.kunden")),
-                 (QStringList{QStringLiteral("nr"), QStringLiteral("blz"), QStringLiteral("konto"), QStringLiteral("iban"),
-                              QStringLiteral("bic"), QStringLiteral("bankname")}));
+                 (QStringList{QStringLiteral("nr"), QStringLiteral("blz"), QStringLiteral("konto"),
+                              QStringLiteral("iban"), QStringLiteral("bic"), QStringLiteral("bankname")}));
         QCOMPARE(FeldNamen(*felder, QStringLiteral("dbo.buchhaltung.konten")),
                  (QStringList{QStringLiteral("id"), QStringLiteral("blz")}));
         QVERIFY(dao::OdbcDatenquellen().contains(umgebung("KONTOFLUX_PG_DSN")));
@@ -342,37 +365,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("abbrechen");
         QTest::addColumn<int>("anzahl");
         QTest::addColumn<int>("fehlerBei");
+        QTest::addColumn<QString>("schluessel");
         for (const bool maria : {false, true})
             for (const bool abbrechen : {false, true})
                 for (const auto& [anzahl, fehlerBei] : {std::pair{8, 4}, std::pair{250, 150}})
-                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 of %4")
-                                                 .arg(maria ? QStringLiteral("MariaDB") : QStringLiteral("PostgreSQL"),
-                                                      abbrechen ? QStringLiteral("Yes ends the run")
-                                                                : QStringLiteral("No goes on"))
-                                                 .arg(fehlerBei)
-                                                 .arg(anzahl)))
-                        << maria << abbrechen << anzahl << fehlerBei;
+                    // Whole-number and text keys go in multi-row statements on
+                    // PostgreSQL, a fixed-width key in a parameter array. (MariaDB
+                    // keeps a table in the order of its key: a text key would
+                    // reorder the records.)
+                    for (const char* schluessel : {"int", "varchar(10)", "char(6)"})
+                        if (!maria || qstrcmp(schluessel, "int") == 0)
+                            QTest::newRow(qPrintable(
+                                QStringLiteral("%1, %2, %3 of %4, key %5")
+                                    .arg(maria ? QStringLiteral("MariaDB") : QStringLiteral("PostgreSQL"),
+                                         abbrechen ? QStringLiteral("Yes ends the run") : QStringLiteral("No goes on"))
+                                    .arg(fehlerBei)
+                                    .arg(anzahl)
+                                    .arg(QLatin1String(schluessel))))
+                                << maria << abbrechen << anzahl << fehlerBei << QString::fromLatin1(schluessel);
     }
     void failingRecordInASend() {
         QFETCH(bool, maria);
         QFETCH(bool, abbrechen);
         QFETCH(int, anzahl);
         QFETCH(int, fehlerBei);
+        QFETCH(QString, schluessel);
         const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
         if (connect.isEmpty())
             QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
         PgDirekt server(connect);
         QVERIFY2(server.ok(), qPrintable(server.fehler));
-        const auto sql = [&](const QString& text) { QVERIFY2(server.ausfuehren(text), qPrintable(server.fehler)); };
-        sql(QStringLiteral("DROP TABLE IF EXISTS kunden_stapel"));
-        sql(QStringLiteral("CREATE TABLE kunden_stapel (nr int PRIMARY KEY, blz varchar(12), konto varchar(14), "
-                           "iban varchar(34), bic varchar(20), bankname varchar(60), "
-                           "CONSTRAINT kein_fehler CHECK (konto <> '%1' OR iban IS NULL))")
-                .arg(fehlerBei));
-        QStringList werte;
-        for (int i = 1; i <= anzahl; ++i)
-            werte << QStringLiteral("(%1,'37040044','%1')").arg(i);
-        sql(QStringLiteral("INSERT INTO kunden_stapel (nr, blz, konto) VALUES %1").arg(werte.join(QLatin1Char(','))));
+        QVERIFY2(stapelTabelle(server, schluessel, anzahl, fehlerBei), qPrintable(server.fehler));
 
         struct Zaehler : Aufzeichnung {
             QList<int> zeilenBeiFrage;
@@ -390,8 +413,11 @@ private Q_SLOTS:
         QCOMPARE(ui.zeilenBeiFrage, QList<int>{fehlerBei});
         QCOMPARE(ui.zeilen[fehlerBei - 1][ErgebnisSpalte::Konto], QString::number(fehlerBei));
         QCOMPARE(ui.meldungen[0].text, Unbekannt);
+        // In the records' order also where the key is a text.
         const QStringList iban =
-            server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
+            server.spalte(schluessel == QLatin1String("int")
+                              ? QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr")
+                              : QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY LENGTH(TRIM(nr)), TRIM(nr)"));
         QCOMPARE(iban.size(), anzahl);
         QCOMPARE(iban[fehlerBei - 1], QStringLiteral("<NULL>"));
         for (int i = 0; i < fehlerBei - 1; ++i)
@@ -432,15 +458,7 @@ private Q_SLOTS:
             QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
         PgDirekt server(connect);
         QVERIFY2(server.ok(), qPrintable(server.fehler));
-        const auto sql = [&](const QString& text) { QVERIFY2(server.ausfuehren(text), qPrintable(server.fehler)); };
-        sql(QStringLiteral("DROP TABLE IF EXISTS kunden_stapel"));
-        sql(QStringLiteral("CREATE TABLE kunden_stapel (nr bigint PRIMARY KEY, blz varchar(12), konto varchar(14), "
-                           "iban varchar(34), bic varchar(20), bankname varchar(60), "
-                           "CONSTRAINT kein_fehler CHECK (konto <> '150' OR iban IS NULL))"));
-        QStringList werte;
-        for (int i = 1; i <= 250; ++i)
-            werte << (i == 50 ? QStringLiteral("(50,'37040044',NULL)") : QStringLiteral("(%1,'37040044','%1')").arg(i));
-        sql(QStringLiteral("INSERT INTO kunden_stapel (nr, blz, konto) VALUES %1").arg(werte.join(QLatin1Char(','))));
+        QVERIFY2(stapelTabelle(server, QStringLiteral("bigint"), 250, 150, 50), qPrintable(server.fehler));
 
         Aufzeichnung ui;
         ui.test = 0;
@@ -454,8 +472,9 @@ private Q_SLOTS:
         const QStringList iban = server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
         QCOMPARE(iban.size(), 250);
         for (int i = 1; i <= 250; ++i)
-            QCOMPARE(iban[i - 1], i == 50 || i == 150 ? QStringLiteral("<NULL>")
-                                                      : IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i)));
+            QCOMPARE(iban[i - 1], i == 50 || i == 150
+                                      ? QStringLiteral("<NULL>")
+                                      : IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i)));
     }
 
     void batchesAreAllCommitted() {
@@ -469,8 +488,9 @@ private Q_SLOTS:
         ui.test = 0;
         KonvertierungAusfuehren(a, m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(25)});
-        QCOMPARE(m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden WHERE iban LIKE 'DE%' AND bic = 'COBADEFFXXX'")),
-                 QStringLiteral("25"));
+        QCOMPARE(
+            m_pg->wert(QStringLiteral("SELECT count(*) FROM kunden WHERE iban LIKE 'DE%' AND bic = 'COBADEFFXXX'")),
+            QStringLiteral("25"));
     }
 };
 
