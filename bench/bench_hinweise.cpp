@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace {
 
 class Zeilen : public KonvertierungsOberflaeche {
@@ -81,9 +83,13 @@ int main(int argc, char** argv) {
             for (bool mit : {false, true}) {
                 a.hinweise = mit;
                 // Every write-mode run starts from the untouched table, as a user's first run does.
-                if (!test && (!QFile::remove(a.quelle.text) || !QFile::copy(vorlage, a.quelle.text))) {
-                    QTextStream(stderr) << "Tabelle lässt sich nicht zurücksetzen\n";
-                    return 1;
+                if (!test) {
+                    if (!QFile::remove(a.quelle.text) || !QFile::copy(vorlage, a.quelle.text)) {
+                        QTextStream(stderr) << "Tabelle lässt sich nicht zurücksetzen\n";
+                        return 1;
+                    }
+                    // The copy reaches the disk before the clock starts, not during the run.
+                    ::sync();
                 }
                 Zeilen ui(test);
                 QElapsedTimer t;
