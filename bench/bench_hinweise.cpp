@@ -103,12 +103,14 @@ int main(int argc, char** argv) {
                     zaehler = ui.zaehler;
             }
         }
-        aus << (test ? "  Testmodus:   " : "  Schreibmodus:") << QStringLiteral(" ohne Hinweise %1 ms, mit %2 ms: +%3 % "
-                                                                      "(Ziel: höchstens 10 %), %4 Zeilen\n")
-                                                               .arg(bestOhne)
-                                                               .arg(bestMit)
-                                                               .arg(100.0 * double(bestMit - bestOhne) / double(bestOhne), 0, 'f', 1)
-                                                               .arg(zeilen);
+        // The share depends on what the run costs without hints; the cost per record does not.
+        aus << (test ? "  Testmodus:   " : "  Schreibmodus:")
+            << QStringLiteral(" ohne Hinweise %1 ms, mit %2 ms: +%3 % (Ziel: höchstens 10 %), %4 ns je Zeile, %5 Zeilen\n")
+                   .arg(bestOhne)
+                   .arg(bestMit)
+                   .arg(100.0 * double(bestMit - bestOhne) / double(bestOhne), 0, 'f', 1)
+                   .arg(zeilen > 0 ? 1e6 * double(bestMit - bestOhne) / double(zeilen) : 0.0, 0, 'f', 0)
+                   .arg(zeilen);
         aus << "                " << hinweis::Zusammenfassung(zaehler) << "\n";
         aus.flush();
     }

@@ -88,6 +88,40 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Fehler, IbanErzeugen(QStringLiteral("1"), QString(), -1, 10));
     }
 
+    // Long all-digit accounts around the edge of the 29-digit range: up to
+    // 28 digits of check number the remainder is taken digit by digit,
+    // beyond them through the whole number and its range check.
+    void longDigitAccounts_data() {
+        QTest::addColumn<QString>("konto");
+        QTest::addColumn<int>("kontoBreite");
+        QTest::addColumn<bool>("ueberlauf");
+        for (int breite = 10; breite <= 15; ++breite)
+            QTest::newRow(qPrintable(QStringLiteral("1 in %1 places").arg(breite)))
+                << QStringLiteral("1") << breite << false;
+        QTest::newRow("1 in 16 places: 30 digits, past the range") << QStringLiteral("1") << 16 << true;
+        QTest::newRow("14 nines: 28 digits") << QString(14, QLatin1Char('9')) << 14 << false;
+        QTest::newRow("15 nines: 29 digits, within the range") << QString(15, QLatin1Char('9')) << 15 << false;
+        QTest::newRow("16 nines: 30 digits, past the range") << QString(16, QLatin1Char('9')) << 16 << true;
+    }
+    void longDigitAccounts() {
+        QFETCH(QString, konto);
+        QFETCH(int, kontoBreite);
+        QFETCH(bool, ueberlauf);
+        if (ueberlauf) {
+            try {
+                IbanErzeugen(QStringLiteral("37040044"), konto, 8, qint16(kontoBreite));
+                QFAIL("no overflow");
+            } catch (const Fehler& f) {
+                QCOMPARE(f.Number(), 6);
+            }
+            return;
+        }
+        const QString iban = IbanErzeugen(QStringLiteral("37040044"), konto, 8, qint16(kontoBreite));
+        QCOMPARE(iban.size(), 4 + 8 + kontoBreite);
+        QCOMPARE(iban.mid(4), QStringLiteral("37040044") + konto.rightJustified(kontoBreite, QLatin1Char('0')));
+        QCOMPARE(ibanRest(iban), 1);
+    }
+
     void checkDigitsCoverTwoToNinetyEight() {
         QSet<int> gesehen;
         for (int konto = 0; konto < 20000; ++konto) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -162,8 +163,9 @@ public:
                 const Ausgang bank = schritt([&] {
                     QString n, b;
                     m_banken.BankNameBICErmitteln(blz, n, b);
-                    bankname = n;
-                    bic = b;
+                    // Only a whole lookup is taken; moved, not copied: the texts are shared with the bank's entry.
+                    bankname = std::move(n);
+                    bic = std::move(b);
                 });
                 if (bank == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);

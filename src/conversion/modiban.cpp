@@ -47,36 +47,53 @@ QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qi
         *p++ = c.unicode();
     const char16_t* bbanEnde = p;
 
-    // The check text is BBAN + "DE00". Capital letters count as 10..35; the
-    // number is built digit by digit and must fit the 29-digit decimal
-    // range. Only the digits 0-9 are numbers.
-    unsigned __int128 zahl = 0;
-    bool ueberlauf = false;
-    auto ziffer = [&](unsigned d) {
+    // The check text is BBAN + "DE00" ("DE00" counts as 131400).
+    qint64 pruefziffern = 0;
+    const qsizetype bbanLaenge = bbanEnde - bban;
+    bool nurZiffern = bbanLaenge + 6 <= 28;
+    for (const char16_t* q = bban; nurZiffern && q != bbanEnde; ++q)
+        nurZiffern = *q >= u'0' && *q <= u'9';
+    if (nurZiffern) {
+        // The common case: digits only, and at most 28 of them, so the number
+        // fits the decimal range. Its remainder is taken digit by digit, which
+        // gives the remainder of the whole number.
+        unsigned rest = 0;
+        for (const char16_t* q = bban; q != bbanEnde; ++q)
+            rest = (rest * 10 + unsigned(*q - u'0')) % 97;
+        for (const unsigned d : {1u, 3u, 1u, 4u, 0u, 0u})
+            rest = (rest * 10 + d) % 97;
+        pruefziffern = 98 - qint64(rest);
+    } else {
+        // Capital letters count as 10..35; the number is built digit by digit
+        // and must fit the 29-digit decimal range. Only the digits 0-9 are numbers.
+        unsigned __int128 zahl = 0;
+        bool ueberlauf = false;
+        auto ziffer = [&](unsigned d) {
+            if (ueberlauf)
+                return; // past the range the number only grows; stop before it wraps
+            zahl = zahl * 10 + d;
+            ueberlauf = zahl > DezimalMaximum;
+        };
+        auto zeichen = [&](char16_t u) {
+            if (u >= u'0' && u <= u'9') {
+                ziffer(unsigned(u - u'0'));
+            } else if (u >= u'A' && u <= u'Z') {
+                const unsigned wert = unsigned(u) - 55;
+                ziffer(wert / 10);
+                ziffer(wert % 10);
+            } else {
+                throw Fehler(fehler::TypenUnvertraeglich, QStringLiteral("Typen unverträglich"));
+            }
+        };
+        for (const char16_t* q = bban; q != bbanEnde; ++q)
+            zeichen(*q);
+        for (const char16_t c : {u'D', u'E', u'0', u'0'})
+            zeichen(c);
+        // A character that is no number weighs more than a number too large.
         if (ueberlauf)
-            return; // past the range the number only grows; stop before it wraps
-        zahl = zahl * 10 + d;
-        ueberlauf = zahl > DezimalMaximum;
-    };
-    auto zeichen = [&](char16_t u) {
-        if (u >= u'0' && u <= u'9') {
-            ziffer(unsigned(u - u'0'));
-        } else if (u >= u'A' && u <= u'Z') {
-            const unsigned wert = unsigned(u) - 55;
-            ziffer(wert / 10);
-            ziffer(wert % 10);
-        } else {
-            throw Fehler(fehler::TypenUnvertraeglich, QStringLiteral("Typen unverträglich"));
-        }
-    };
-    for (const char16_t* q = bban; q != bbanEnde; ++q)
-        zeichen(*q);
-    for (const char16_t c : {u'D', u'E', u'0', u'0'})
-        zeichen(c);
-    // A character that is no number weighs more than a number too large.
-    if (ueberlauf)
-        throw Fehler(fehler::Ueberlauf, QStringLiteral("Überlauf"));
-    const qint64 pruefziffern = 98 - DezimalRest(static_cast<__int128>(zahl), 97);
+            throw Fehler(fehler::Ueberlauf, QStringLiteral("Überlauf"));
+        pruefziffern = 98 - DezimalRest(static_cast<__int128>(zahl), 97);
+    }
     z[0] = u'D';
     z[1] = u'E';
     z[2] = char16_t(u'0' + pruefziffern / 10);
