@@ -368,7 +368,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("schluessel");
         for (const bool maria : {false, true})
             for (const bool abbrechen : {false, true})
-                for (const auto& [anzahl, fehlerBei] : {std::pair{8, 4}, std::pair{250, 150}})
+                // 2500 records: the failure is in the first of several sends.
+                for (const auto& [anzahl, fehlerBei] : {std::pair{8, 4}, std::pair{250, 150}, std::pair{2500, 50}})
                     // Whole-number and text keys go in multi-row statements on
                     // PostgreSQL, a fixed-width key in a parameter array. (MariaDB
                     // keeps a table in the order of its key: a text key would
@@ -475,6 +476,46 @@ private Q_SLOTS:
             QCOMPARE(iban[i - 1], i == 50 || i == 150
                                       ? QStringLiteral("<NULL>")
                                       : IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i)));
+    }
+
+    // A send that fails part way is not saved twice: a trigger counting the
+    // saves of each row sees every written record once.
+    void everyRecordSavedOnce_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::newRow("PostgreSQL") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+    void everyRecordSavedOnce() {
+        QFETCH(bool, maria);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), 300, 250), qPrintable(server.fehler));
+        const auto sql = [&](const QString& text) { QVERIFY2(server.ausfuehren(text), qPrintable(server.fehler)); };
+        sql(QStringLiteral("ALTER TABLE kunden_stapel ADD COLUMN saves int NOT NULL DEFAULT 0"));
+        if (maria) {
+            sql(QStringLiteral("CREATE TRIGGER zaehlen BEFORE UPDATE ON kunden_stapel FOR EACH ROW "
+                               "SET NEW.saves = OLD.saves + 1"));
+        } else {
+            sql(QStringLiteral("CREATE OR REPLACE FUNCTION saves_zaehlen() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN NEW.saves := OLD.saves + 1; RETURN NEW; END $$"));
+            sql(QStringLiteral("CREATE TRIGGER zaehlen BEFORE UPDATE ON kunden_stapel FOR EACH ROW "
+                               "EXECUTE FUNCTION saves_zaehlen()"));
+        }
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {false};
+        KonvertierungAusfuehren(auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("kunden_stapel")),
+                                m_banken, ui);
+        QCOMPARE(ui.fehler.size(), 1);
+        QCOMPARE(ui.texte().last(),
+                 QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 250\r\n"));
+        const QStringList saves = server.spalte(QStringLiteral("SELECT saves FROM kunden_stapel ORDER BY nr"));
+        QCOMPARE(saves.size(), 300);
+        for (int i = 1; i <= 300; ++i)
+            QCOMPARE(saves[i - 1], i == 250 ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
     void batchesAreAllCommitted() {

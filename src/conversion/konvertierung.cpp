@@ -371,11 +371,11 @@ private:
                 m_vorgemerkt.push_back({datensatznummer, m_aufschub.stand()});
                 // A send never reaches past the end of a batch: the batch commits where it always did.
                 if (qsizetype(m_vorgemerkt.size()) >= qMin<qsizetype>(SendeGroesse, m_stapel->frei()))
-                    return senden();
+                    return sendenFuerDiesen();
                 return true;
             }
             // Saves keep their order: what is queued goes first.
-            if (!senden())
+            if (!sendenFuerDiesen())
                 return false;
         }
         if (getypt) {
@@ -410,6 +410,17 @@ private:
         return true;
     }
 
+    // Sends the queue while the current record is being saved: a queued
+    // record that fails is listed by the send itself, the current record
+    // only for a failure of its own (it is listed by the send when it was
+    // queued and fails there).
+    bool sendenFuerDiesen() {
+        const bool fehler = m_datensatzFehler;
+        const bool weiter = senden();
+        m_datensatzFehler = fehler;
+        return weiter;
+    }
+
     // Sends the queued saves. When the send fails, the queued records are
     // saved one by one, each after its own row, and a failing one is asked
     // about as its save would have been. False when the run ends.
@@ -440,10 +451,13 @@ private:
             }
             return true;
         }
+        // A send that failed may have saved the records before the failing part:
+        // those are not saved again.
+        const size_t schon = alle ? liste.size() : size_t(qBound(0, m_rs->VorgemerktGespeichert(), int(liste.size())));
         for (size_t i = 0; i < liste.size(); ++i) {
             const long nummer = liste[i].nummer;
-            bool gespeichert = alle;
-            if (!alle) {
+            bool gespeichert = i < schon;
+            if (!gespeichert) {
                 m_aufschub.abspielen(liste[i].logStand);
                 const Ausgang e = schritt([&] {
                     m_rs->VorgemerktEinzeln(int(i));

@@ -694,7 +694,10 @@ public:
         return true;
     }
     bool KannVormerken() const override { return m_aktualisierbar && !m_arrayAus; }
-    void VorgemerktLeeren() override { m_vorgemerkt.clear(); }
+    void VorgemerktLeeren() override {
+        m_vorgemerkt.clear();
+        m_gespeichert = 0;
+    }
 
     void VorgemerktEinzeln(int i) override {
         const Vormerkung& v = m_vorgemerkt.at(size_t(i));
@@ -708,8 +711,10 @@ public:
     // Sends the queue as one statement with a parameter array, inside a
     // savepoint: when any record fails, or the driver cannot take arrays,
     // the savepoint is rolled back and nothing of the queue is saved.
+    int VorgemerktGespeichert() const override { return m_gespeichert; }
     bool VorgemerktSenden() override {
         const SQLULEN n = SQLULEN(m_vorgemerkt.size());
+        m_gespeichert = 0;
         if (n == 0)
             return true;
         // psqlODBC undoes a failed statement by itself, with a savepoint of
@@ -942,12 +947,15 @@ private:
     // The texts go to character columns, converted as in a single save (a
     // text too long for its column fails the statement); a whole-number key
     // is compared as such, so the server finds each row by its index. Each
-    // statement must change exactly its records; when one does not, or fails,
-    // the send has failed (the server undid the failed statement; the records
-    // of the statements before it are saved again, with the same values, when
-    // the run saves the send record by record). NichtMoeglich for a key of
-    // another kind, or when the statement cannot even be prepared: the send
-    // takes the parameter array.
+    // statement must change exactly its records; when one fails, the server
+    // has undone it, the records of the statements before it stay saved
+    // (VorgemerktGespeichert) and the run saves the others one by one. A
+    // statement that changed fewer rows than it has records counts as not
+    // saved: its records are saved again one by one, and the missing one
+    // fails there. NichtMoeglich for a key of another kind, or when the
+    // server does not take the statement at all (a syntax or type error on
+    // the first one, SQLSTATE class 42): the send and all later ones take the
+    // parameter array.
     bool mehrzeiligMoeglich() const {
         for (int k : m_info.schluessel) {
             const SQLSMALLINT t = m_info.spalten[k].sqlTyp;
@@ -1016,16 +1024,23 @@ private:
             } catch (const Fehler&) {
                 return ab > 0 ? Gesendet::Fehlgeschlagen : Gesendet::NichtMoeglich;
             }
-            const bool gut = mehrzeiligAusfuehren(h, ab, m);
+            const Gesendet g = mehrzeiligAusfuehren(h, ab, m);
             if (h != m_mehrzeilig)
                 m_v->freigeben(h);
-            if (!gut)
+            if (g == Gesendet::NichtMoeglich && ab == 0 && !m_mehrzeiligGelungen) {
+                m_mehrzeiligAus = true;
+                return Gesendet::NichtMoeglich;
+            }
+            if (g != Gesendet::Alle) {
+                m_gespeichert = int(ab);
                 return Gesendet::Fehlgeschlagen;
+            }
+            m_mehrzeiligGelungen = true;
         }
         return Gesendet::Alle;
     }
 
-    bool mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m) {
+    Gesendet mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m) {
         SQLFreeStmt(h, SQL_RESET_PARAMS);
         const qsizetype breite = m_vFelder.size() + m_info.schluessel.size();
         std::vector<Parameter> parameter(size_t(breite) * m); // no reallocation: the driver keeps pointers
@@ -1039,15 +1054,32 @@ private:
                     binden(*m_v, h, nr, m_info.spalten[m_info.schluessel[k]], v.schluessel[k], parameter[nr - 1]);
             }
         } catch (const Fehler&) {
-            return false;
+            return Gesendet::Fehlgeschlagen;
         }
         const SQLRETURN rc = SQLExecute(h);
+        if (!SQL_SUCCEEDED(rc)) {
+            const bool nichtGenommen = zustandsKlasse(h) == QLatin1String("42");
+            SQLFreeStmt(h, SQL_CLOSE);
+            return nichtGenommen ? Gesendet::NichtMoeglich : Gesendet::Fehlgeschlagen;
+        }
         SQLLEN geaendert = 0;
-        const bool gut = SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLRowCount(h, &geaendert)) && SQLULEN(geaendert) == m;
+        const bool gut = SQL_SUCCEEDED(SQLRowCount(h, &geaendert)) && SQLULEN(geaendert) == m;
         SQLFreeStmt(h, SQL_CLOSE);
         if (geaendert > 0)
             m_v->geschrieben();
-        return gut;
+        return gut ? Gesendet::Alle : Gesendet::Fehlgeschlagen;
+    }
+
+    // The first two characters of the statement's first SQLSTATE (its class).
+    static QString zustandsKlasse(SQLHSTMT h) {
+        SQLWCHAR zustand[6] = {};
+        SQLINTEGER nativ = 0;
+        SQLWCHAR text[2] = {};
+        SQLSMALLINT laenge = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(SQL_HANDLE_STMT, h, 1, zustand, &nativ, text, 2, &laenge);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_SUCCESS_WITH_INFO)
+            return QString();
+        return ausW(zustand, 2);
     }
 
     VerbPtr m_v;
@@ -1063,6 +1095,8 @@ private:
     SQLHSTMT m_mehrzeilig = SQL_NULL_HSTMT; // the prepared multi-row UPDATE of ZeilenJeAnweisung records
     QString m_mehrzeiligSql;                // the single save's text of the queue it was made for
     bool m_mehrzeiligAus = false;           // the server cannot take it
+    bool m_mehrzeiligGelungen = false;      // a multi-row statement has been saved before
+    int m_gespeichert = 0;                  // records of the last failed send saved all the same
 };
 
 class OdbcDatabase : public Database {
