@@ -518,6 +518,27 @@ private Q_SLOTS:
             QCOMPARE(saves[i - 1], i == 250 ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
+    // A data source may ask psqlODBC to roll back the whole transaction when
+    // a statement fails. The run then commits each record on its own: the
+    // failing record loses nothing of the records before it.
+    void wholeTransactionRolledBackOnErrors() {
+        PgDirekt server(umgebung("KONTOFLUX_PG_CONNECT"));
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), 2500, 1500), qPrintable(server.fehler));
+        const QString connect = umgebung("KONTOFLUX_PG_CONNECT") + QStringLiteral(";Protocol=7.4-1");
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {false};
+        KonvertierungAusfuehren(auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("kunden_stapel")),
+                                m_banken, ui);
+        QCOMPARE(ui.fehler.size(), 1);
+        QCOMPARE(ui.zeilen.size(), 2500);
+        QCOMPARE(ui.texte().last(),
+                 QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 1500\r\n"));
+        QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE iban IS NOT NULL")),
+                 QStringLiteral("2499"));
+    }
+
     void batchesAreAllCommitted() {
         QStringList werte;
         for (int i = 1; i <= 25; ++i)

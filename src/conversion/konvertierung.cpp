@@ -122,7 +122,10 @@ public:
             freigeben();
             return ergebnis;
         }
-        m_stapel.emplace(*m_db, m_a.stapelGroesse > 0                   ? m_a.stapelGroesse
+        // Where a failing statement takes the transaction with it, each
+        // record is committed on its own: a failure then loses nothing else.
+        m_stapel.emplace(*m_db, m_db->FehlerBeendetTransaktion() ? 1
+                                : m_a.stapelGroesse > 0          ? m_a.stapelGroesse
                                 : m_a.quelle.art == QuellArt::Datei ? 100000
                                                                     : 10000);
         // A server that takes queued saves gets them in one send per batch part.

@@ -139,6 +139,10 @@ public:
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
+    // Whether a failing statement takes the open transaction with it (the
+    // server or driver rolls it all back, or leaves it unusable): a long run
+    // then commits each record on its own.
+    virtual bool FehlerBeendetTransaktion() const { return false; }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 };

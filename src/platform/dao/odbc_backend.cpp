@@ -152,6 +152,7 @@ struct Verbindung {
     bool cursorUeberlebtCommit = false;
     bool cursorUeberlebtRollback = false;
     bool statementRollback = false; // the driver undoes a failed statement, and only that (psqlODBC)
+    bool fehlerBeendetTransaktion = false; // it does not: a failed statement ends or spoils the transaction
 
     bool nutzerTransaktion = false;
     int ausstehend = 0; // writes outside a transaction not yet committed
@@ -693,7 +694,9 @@ public:
         m_vorgemerkt.push_back(std::move(v));
         return true;
     }
-    bool KannVormerken() const override { return m_aktualisierbar && !m_arrayAus; }
+    bool KannVormerken() const override {
+        return m_aktualisierbar && !m_arrayAus && !m_v->fehlerBeendetTransaktion;
+    }
     void VorgemerktLeeren() override {
         m_vorgemerkt.clear();
         m_gespeichert = 0;
@@ -1143,6 +1146,7 @@ public:
     void CommitTrans() override { beenden(true); }
     void Rollback() override { beenden(false); }
     bool InTransaction() const override { return m_v->verbunden && m_v->nutzerTransaktion; }
+    bool FehlerBeendetTransaktion() const override { return m_v->fehlerBeendetTransaktion; }
 
     void Close() override { m_v->schliessen(); }
     bool IsOpen() const override { return m_v->verbunden; }
@@ -1256,6 +1260,33 @@ QString standardSchemaLesen(const VerbPtr& v) {
 
 } // namespace
 
+// psqlODBC undoes just a failed statement unless the data source asks it to
+// roll back the whole transaction (Protocol=7.4-1) or to do nothing, which
+// leaves the transaction unusable (7.4-0). The server is asked once: the
+// transaction's number before and after a failing statement. Any doubt
+// counts as "does not survive".
+bool transaktionUeberlebtFehler(Verbindung& v) {
+    auto wert = [&](const QString& sql, QString* ergebnis) {
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, v.dbc, &h)))
+            return false;
+        bool gut = SQL_SUCCEEDED(SQLExecDirectW(h, w(sql), SQL_NTS));
+        if (gut && ergebnis) {
+            SQLRETURN rc = SQL_SUCCESS;
+            gut = SQL_SUCCEEDED(SQLFetch(h)) && textLesen(h, 1, ergebnis, &rc);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return gut;
+    };
+    QString vorher, nachher;
+    const bool begonnen = wert(QStringLiteral("SELECT txid_current()"), &vorher) && !vorher.isEmpty();
+    if (begonnen)
+        wert(QStringLiteral("SELECT 1/0"), nullptr);
+    const bool danach = begonnen && wert(QStringLiteral("SELECT txid_current_if_assigned()"), &nachher);
+    SQLEndTran(SQL_HANDLE_DBC, v.dbc, SQL_ROLLBACK);
+    return danach && nachher == vorher;
+}
+
 std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
     auto v = std::make_shared<Verbindung>();
     QString rest = connect;
@@ -1308,6 +1339,8 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
         v->cursorUeberlebtRollback = verhalten == SQL_CB_PRESERVE;
     v->standardSchema = standardSchemaLesen(v);
     v->statementRollback = v->infoText(SQL_DBMS_NAME).contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+    if (v->statementRollback && !readOnly)
+        v->fehlerBeendetTransaktion = !transaktionUeberlebtFehler(*v);
     v->ruhepunkt();
     return std::make_unique<OdbcDatabase>(std::move(v));
 }
