@@ -4,6 +4,7 @@
 #include "bankdata/moddatensystem.h"
 #include "conversion/hinweise.h"
 #include "conversion/konvertierung.h"
+#include "platform/dao/dao.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -95,4 +96,35 @@ inline QString IbanNachgerechnet(const QString& blz, const QString& konto) {
     for (const QChar c : bban + QStringLiteral("131400"))
         rest = (rest * 10 + c.digitValue()) % 97;
     return QStringLiteral("DE%1").arg(98 - rest, 2, 10, QLatin1Char('0')) + bban;
+}
+
+// An order for a table of an SQLite file whose fields carry the roles' usual
+// names: BLZ, Konto, IBAN, BIC, Bankname.
+inline KonvertierungsAuftrag KundenAuftrag(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
+    KonvertierungsAuftrag a;
+    a.quelle.art = QuellArt::Datei;
+    a.quelle.text = pfad;
+    a.tabelle = tabelle;
+    a.felder[FeldRolle::BLZ] = QStringLiteral("BLZ");
+    a.felder[FeldRolle::Konto] = QStringLiteral("Konto");
+    a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN");
+    a.felder[FeldRolle::BIC] = QStringLiteral("BIC");
+    a.felder[FeldRolle::Bankname] = QStringLiteral("Bankname");
+    return a;
+}
+
+// The rows of a table of an SQLite file as text ("<Null>" for Null), in the table's order.
+inline QList<QStringList> TabelleAlsText(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
+    auto db = dao::DBEngine::OpenDatabase(pfad);
+    auto rs = db->OpenRecordset(tabelle, dao::dbOpenSnapshot);
+    QList<QStringList> alle;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList z;
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const QVariant v = rs->Value(i);
+            z << (dao::IstNull(v) ? QStringLiteral("<Null>") : dao::AlsText(v));
+        }
+        alle << z;
+    }
+    return alle;
 }

@@ -61,32 +61,6 @@ private:
         return pfad;
     }
 
-    KonvertierungsAuftrag auftrag(const QString& pfad) {
-        KonvertierungsAuftrag a;
-        a.quelle.art = QuellArt::Datei;
-        a.quelle.text = pfad;
-        a.tabelle = QStringLiteral("Kunden");
-        a.felder[FeldRolle::BLZ] = QStringLiteral("BLZ");
-        a.felder[FeldRolle::Konto] = QStringLiteral("Konto");
-        a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN");
-        a.felder[FeldRolle::BIC] = QStringLiteral("BIC");
-        a.felder[FeldRolle::Bankname] = QStringLiteral("Bankname");
-        return a;
-    }
-
-    QList<QStringList> tabelle(const QString& pfad) {
-        auto db = dao::DBEngine::OpenDatabase(pfad);
-        auto rs = db->OpenRecordset(QStringLiteral("Kunden"), dao::dbOpenSnapshot);
-        QList<QStringList> alle;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QStringList z;
-            for (int i = 0; i < rs->FieldCount(); ++i)
-                z << (dao::IstNull(rs->Value(i)) ? QStringLiteral("<Null>") : dao::AlsText(rs->Value(i)));
-            alle << z;
-        }
-        return alle;
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(m_gebaut.DatenbankOeffnen(Gebaut, StandardDatenbankPasswort()), qPrintable(Gebaut));
@@ -278,11 +252,11 @@ private Q_SLOTS:
         const QString mit = kunden(werte), ohne = kunden(werte);
         Aufzeichnung a, b;
         a.test = b.test = 0;
-        KonvertierungsAuftrag am = auftrag(mit), ao = auftrag(ohne);
+        KonvertierungsAuftrag am = KundenAuftrag(mit), ao = KundenAuftrag(ohne);
         ao.hinweise = false;
         KonvertierungAusfuehren(am, m_gebaut, a);
         KonvertierungAusfuehren(ao, m_gebaut, b);
-        QCOMPARE(tabelle(mit), tabelle(ohne));
+        QCOMPARE(TabelleAlsText(mit), TabelleAlsText(ohne));
         QCOMPARE(a.spalte(ErgebnisSpalte::Hinweis),
                  (QStringList{QString(), QStringLiteral("Prüfziffer der Kontonummer falsch"),
                               QStringLiteral("Bankleitzahl wird gelöscht, Nachfolger: 37050198"),

@@ -40,36 +40,6 @@ private:
         return pfad;
     }
 
-    KonvertierungsAuftrag auftrag(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
-        KonvertierungsAuftrag a;
-        a.quelle.art = QuellArt::Datei;
-        a.quelle.text = pfad;
-        a.tabelle = tabelle;
-        a.felder[FeldRolle::BLZ] = QStringLiteral("BLZ");
-        a.felder[FeldRolle::Konto] = QStringLiteral("Konto");
-        a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN");
-        a.felder[FeldRolle::BIC] = QStringLiteral("BIC");
-        a.felder[FeldRolle::Bankname] = QStringLiteral("Bankname");
-        return a;
-    }
-
-    // The rows of a table as text ("<Null>" for Null), in rowid order.
-    QList<QStringList> lesen(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
-        auto db = dao::DBEngine::OpenDatabase(pfad);
-        auto rs = db->OpenRecordset(tabelle, dao::dbOpenSnapshot);
-        QList<QStringList> alle;
-        while (!rs->Eof()) {
-            QStringList z;
-            for (int i = 0; i < rs->FieldCount(); ++i) {
-                const QVariant v = rs->Value(i);
-                z << (dao::IstNull(v) ? QStringLiteral("<Null>") : dao::AlsText(v));
-            }
-            alle << z;
-            rs->MoveNext();
-        }
-        return alle;
-    }
-
 private Q_SLOTS:
     void initTestCase() {
         ProgrammdatenbankMitBanken(
@@ -90,9 +60,9 @@ private Q_SLOTS:
     void testModeWritesNothing() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"
                                                    "('10000000','1'),('38050000','12345');"));
-        const auto vorher = lesen(pfad);
+        const auto vorher = TabelleAlsText(pfad);
         Aufzeichnung ui;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(e.datensaetze, 3L);
         QCOMPARE(ui.zeilen.size(), 3);
@@ -103,7 +73,7 @@ private Q_SLOTS:
                                                          QStringLiteral("Sparkasse Köln Süd")}));
         QCOMPARE(ui.texte(), QStringList{TestOk});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Information);
-        QCOMPARE(lesen(pfad), vorher);
+        QCOMPARE(TabelleAlsText(pfad), vorher);
         QCOMPARE(ui.letzterFortschritt, 3L);
     }
 
@@ -135,11 +105,11 @@ private Q_SLOTS:
             }
         } ui;
         ui.pfad = pfad;
-        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.fehler, QStringList());
         QCOMPARE(ui.texte(), QStringList{TestOk});
         QCOMPARE(ui.zeilen.size(), 1200);
-        const auto zeilen = lesen(pfad);
+        const auto zeilen = TabelleAlsText(pfad);
         QCOMPARE(zeilen[1][5], QStringLiteral("fremd"));
         QCOMPARE(zeilen[600][5], QStringLiteral("fremd"));
     }
@@ -151,9 +121,9 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.haken[int(FeldRolle::BIC)] = 0; // BIC not ticked
-        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
-        const auto z = lesen(pfad);
+        const auto z = TabelleAlsText(pfad);
         QCOMPARE(z[0], (QStringList{QStringLiteral("1"), QStringLiteral("37040044"), QStringLiteral("532013000"),
                                     QStringLiteral("DE89370400440532013000"), QStringLiteral("alt"),
                                     QStringLiteral("Commerzbank")}));
@@ -172,7 +142,7 @@ private Q_SLOTS:
                                                    "('37040044',''),('10000000','1');"));
         Aufzeichnung ui;
         ui.test = test;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.zeilen.size(), 3);
         QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QString());
         QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], QString());
@@ -180,7 +150,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n")});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
         QCOMPARE(e.nichtVerarbeitet, 1L);
-        const auto z = lesen(pfad);
+        const auto z = TabelleAlsText(pfad);
         QCOMPARE(z[0][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE89370400440532013000"));
         QCOMPARE(z[1][3], QStringLiteral("<Null>"));
         QCOMPARE(z[2][3], test ? QStringLiteral("<Null>") : QStringLiteral("DE50100000000000000001"));
@@ -190,11 +160,11 @@ private Q_SLOTS:
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('99999999','1');"));
         Aufzeichnung ui;
         ui.test = 0;
-        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::Bankname], NE);
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::BIC], NE);
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::IBAN], QStringLiteral("DE93999999990000000001"));
-        const auto z = lesen(pfad);
+        const auto z = TabelleAlsText(pfad);
         QCOMPARE(z[0][4], NE);
         QCOMPARE(z[0][5], NE);
     }
@@ -211,13 +181,13 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {abbrechen};
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.meldungen[0].text, Unbekannt);
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Exclamation);
         // Bank name and BIC come before the IBAN and are shown all the same.
         QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], NE);
         QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QString());
-        const auto z = lesen(pfad);
+        const auto z = TabelleAlsText(pfad);
         QCOMPARE(z[0][3], QStringLiteral("DE89370400440532013000")); // saved before the failure
         if (abbrechen) {
             QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
@@ -245,7 +215,7 @@ private Q_SLOTS:
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044',NULL),"
                                                    "('12345678','1'),('10000000','1');"));
         Aufzeichnung ui;
-        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         // Both records failed a step: both are listed.
         QCOMPARE(ui.texte(), (QStringList{NullFrage, NullFrage,
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
@@ -257,7 +227,7 @@ private Q_SLOTS:
 
         Aufzeichnung ende;
         ende.antworten = {true};
-        const auto e = KonvertierungAusfuehren(auftrag(pfad), m_banken, ende);
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ende);
         QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
         QCOMPARE(ende.texte(), QStringList{NullFrage});
         QCOMPARE(ende.zeilen.size(), 1);
@@ -311,7 +281,7 @@ private Q_SLOTS:
             QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN %1, BIC TEXT, "
                            "Bankname TEXT);")
                 .arg(ibanTyp));
-        KonvertierungsAuftrag a = auftrag(pfad);
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
         a.felder[FeldRolle::IBAN] = ibanFeld;
         Aufzeichnung ui;
         ui.test = 0;
@@ -325,7 +295,7 @@ private Q_SLOTS:
             QVERIFY2(t == Unbekannt || t == NullFrage, qPrintable(t));
         QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n") + liste);
         QCOMPARE(e.nichtVerarbeitet, long(liste.count(QStringLiteral("Datensatz"))));
-        QCOMPARE(lesen(pfad)[1].mid(3), danach);
+        QCOMPARE(TabelleAlsText(pfad)[1].mid(3), danach);
     }
 
     void tableWithoutKeyStopsWriting() {
@@ -334,14 +304,14 @@ private Q_SLOTS:
                                                    "('10000000','1');"));
         Aufzeichnung ui;
         ui.test = 0;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), m_banken, ui);
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad, QStringLiteral("Sicht")), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{KeinKey});
         QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
         QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
         QCOMPARE(ui.zeilen.size(), 1);
         // Testing a view works.
         Aufzeichnung test;
-        KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("Sicht")), m_banken, test);
+        KonvertierungAusfuehren(KundenAuftrag(pfad, QStringLiteral("Sicht")), m_banken, test);
         QCOMPARE(test.texte(), QStringList{TestOk});
         QCOMPARE(test.zeilen.size(), 2);
     }
@@ -357,7 +327,7 @@ private Q_SLOTS:
         QFETCH(QString, bericht);
         Aufzeichnung ui;
         ui.test = test;
-        KonvertierungAusfuehren(auftrag(kunden(QString())), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(kunden(QString())), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{bericht});
         QVERIFY(ui.zeilen.isEmpty());
     }
@@ -365,13 +335,13 @@ private Q_SLOTS:
     void noTargetTickedSavesUnchanged() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN) VALUES ('37040044','1','x'),"
                                                    "('10000000','2','y');"));
-        const auto vorher = lesen(pfad);
+        const auto vorher = TabelleAlsText(pfad);
         Aufzeichnung ui;
         ui.test = 0;
         ui.haken[int(FeldRolle::IBAN)] = ui.haken[int(FeldRolle::BIC)] = ui.haken[int(FeldRolle::Bankname)] = 0;
-        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(2)});
-        QCOMPARE(lesen(pfad), vorher);
+        QCOMPARE(TabelleAlsText(pfad), vorher);
     }
 
     void oddNamesAndNumbers() {
@@ -380,7 +350,7 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO \"Kun\"\"den; x\" VALUES (37040044, 532013000.0, NULL, NULL, NULL);"),
             QStringLiteral("CREATE TABLE \"Kun\"\"den; x\" (\"Bank leitzahl\" INTEGER, \"Kon\"\"to\" REAL, "
                            "\"IBAN;DROP TABLE x\" VARCHAR(22), \"BIC'\" TEXT, \"Bank name\" TEXT);"));
-        KonvertierungsAuftrag a = auftrag(pfad, QStringLiteral("dbo.Kun\"den; x"));
+        KonvertierungsAuftrag a = KundenAuftrag(pfad, QStringLiteral("dbo.Kun\"den; x"));
         a.felder[FeldRolle::BLZ] = QStringLiteral("Bank leitzahl");
         a.felder[FeldRolle::Konto] = QStringLiteral("Kon\"to");
         a.felder[FeldRolle::IBAN] = QStringLiteral("IBAN;DROP TABLE x");
@@ -392,14 +362,14 @@ private Q_SLOTS:
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::BLZ], QStringLiteral("37040044"));
         QCOMPARE(ui.zeilen[0][ErgebnisSpalte::Konto], QStringLiteral("532013000"));
-        const auto z = lesen(pfad, QStringLiteral("Kun\"den; x"));
+        const auto z = TabelleAlsText(pfad, QStringLiteral("Kun\"den; x"));
         QCOMPARE(z[0].mid(2), (QStringList{QStringLiteral("DE89370400440532013000"), QStringLiteral("COBADEFFXXX"),
                                            QStringLiteral("Commerzbank")}));
     }
 
     void missingFieldOrTableAsks() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),('10000000','2');"));
-        KonvertierungsAuftrag a = auftrag(pfad);
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
         a.felder[FeldRolle::Konto] = QStringLiteral("Kontonummer");
         Aufzeichnung ui;
         KonvertierungAusfuehren(a, m_banken, ui);
@@ -409,7 +379,7 @@ private Q_SLOTS:
                                                          "Datensatz 1\r\nDatensatz 2\r\n")}));
 
         Aufzeichnung keine;
-        const auto e = KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("GibtEsNicht")), m_banken, keine);
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad, QStringLiteral("GibtEsNicht")), m_banken, keine);
         QCOMPARE(keine.texte(), QStringList{Unbekannt});
         QVERIFY(e.quelleNichtGeoeffnet);
         QVERIFY(keine.zeilen.isEmpty());
@@ -422,10 +392,10 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {true};
-        KonvertierungAusfuehren(auftrag(pfad), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Unbekannt});
         QVERIFY(ui.zeilen[0].rot);
-        QCOMPARE(lesen(pfad)[0][2], QStringLiteral("<Null>"));
+        QCOMPARE(TabelleAlsText(pfad)[0][2], QStringLiteral("<Null>"));
     }
 
     void savedRecordsAreCommittedOnAbort() {
@@ -434,13 +404,13 @@ private Q_SLOTS:
             werte += QStringLiteral("%1('37040044','%2')").arg(i ? QStringLiteral(",") : QString()).arg(i + 1);
         werte += QStringLiteral(",('999999999','1'),('37040044','9');");
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ") + werte);
-        KonvertierungsAuftrag a = auftrag(pfad);
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
         a.stapelGroesse = 3; // commits after records 3 and 6; record 7 sits in the open batch
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {true};
         KonvertierungAusfuehren(a, m_banken, ui);
-        const auto z = lesen(pfad);
+        const auto z = TabelleAlsText(pfad);
         for (int i = 0; i < 7; ++i)
             QCOMPARE(z[i][3], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
         QCOMPARE(z[7][3], QStringLiteral("<Null>"));
@@ -470,7 +440,7 @@ private Q_SLOTS:
                          .arg(i)
                          .arg(i < anzahl ? QLatin1Char(',') : QLatin1Char(';'));
         const QString pfad = kunden(werte, schema);
-        KonvertierungsAuftrag a = auftrag(pfad);
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
         a.stapelGroesse = 300;
         Aufzeichnung ui;
         ui.test = 0;
@@ -481,7 +451,7 @@ private Q_SLOTS:
         konten.removeDuplicates();
         QCOMPARE(konten.size(), anzahl);
         int geschrieben = 0;
-        for (const QStringList& z : lesen(pfad))
+        for (const QStringList& z : TabelleAlsText(pfad))
             geschrieben += z[2].startsWith(QStringLiteral("DE")) ? 1 : 0;
         QCOMPARE(geschrieben, anzahl);
     }
@@ -526,7 +496,7 @@ private Q_SLOTS:
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 anderes->Close();
             });
-        KonvertierungsAuftrag a = auftrag(pfad);
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
         a.stapelGroesse = 2;
         Aufzeichnung ui;
         ui.test = 0;
@@ -550,7 +520,7 @@ private Q_SLOTS:
         QVERIFY2(ui.fehler[0].Description().contains(QStringLiteral("von einem anderen Programm verwendet")),
                  qPrintable(ui.fehler[0].Description()));
         // Nothing reached the file.
-        for (const QStringList& z : lesen(pfad))
+        for (const QStringList& z : TabelleAlsText(pfad))
             QCOMPARE(z[3], QStringLiteral("<Null>"));
     }
 
@@ -586,10 +556,10 @@ private Q_SLOTS:
         }
         Aufzeichnung ui;
         ui.test = 0;
-        KonvertierungAusfuehren(auftrag(pfad, QStringLiteral("dbo.Kunden")), m_banken, ui);
+        KonvertierungAusfuehren(KundenAuftrag(pfad, QStringLiteral("dbo.Kunden")), m_banken, ui);
         QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(1)});
-        QCOMPARE(lesen(pfad, QStringLiteral("dbo.Kunden"))[0][3], QStringLiteral("DE89370400440532013000"));
-        QCOMPARE(lesen(pfad)[0][3], QStringLiteral("<Null>"));
+        QCOMPARE(TabelleAlsText(pfad, QStringLiteral("dbo.Kunden"))[0][3], QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(TabelleAlsText(pfad)[0][3], QStringLiteral("<Null>"));
     }
 
     void listingErrors_data() {

@@ -80,6 +80,18 @@ private:
                                      .arg(werte.join(QLatin1Char(','))));
     }
 
+    // The two servers as rows of a data function.
+    static void beideServer() {
+        QTest::addColumn<bool>("maria");
+        QTest::newRow("PostgreSQL") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+
+    // A write run over kunden_stapel through a connection string.
+    KonvertierungsErgebnis stapelLauf(const QString& connect, const QString& tabelle, Aufzeichnung& ui) {
+        return KonvertierungAusfuehren(auftrag(Quelle{QuellArt::Connect, connect, connect}, tabelle), m_banken, ui);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         if (umgebung("KONTOFLUX_PG_DSN").isEmpty())
@@ -407,8 +419,7 @@ private Q_SLOTS:
         } ui;
         ui.test = 0;
         ui.antworten = {abbrechen};
-        const auto e = KonvertierungAusfuehren(
-            auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("dbo.kunden_stapel")), m_banken, ui);
+        const auto e = stapelLauf(connect, QStringLiteral("dbo.kunden_stapel"), ui);
 
         QCOMPARE(ui.fehler.size(), 1);
         QCOMPARE(ui.zeilenBeiFrage, QList<int>{fehlerBei});
@@ -447,11 +458,7 @@ private Q_SLOTS:
     // A question flushes the saves queued before it; a statement that
     // fails in a later send of the same transaction undoes only itself, not
     // the sends before it.
-    void earlierSendsSurviveAFailingSend_data() {
-        QTest::addColumn<bool>("maria");
-        QTest::newRow("PostgreSQL") << false;
-        QTest::newRow("MariaDB") << true;
-    }
+    void earlierSendsSurviveAFailingSend_data() { beideServer(); }
     void earlierSendsSurviveAFailingSend() {
         QFETCH(bool, maria);
         const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
@@ -464,8 +471,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {false, false};
-        const auto e = KonvertierungAusfuehren(
-            auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("kunden_stapel")), m_banken, ui);
+        const auto e = stapelLauf(connect, QStringLiteral("kunden_stapel"), ui);
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(ui.fehler.size(), 2);
         QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
@@ -480,11 +486,7 @@ private Q_SLOTS:
 
     // A send that fails part way is not saved twice: a trigger counting the
     // saves of each row sees every written record once.
-    void everyRecordSavedOnce_data() {
-        QTest::addColumn<bool>("maria");
-        QTest::newRow("PostgreSQL") << false;
-        QTest::newRow("MariaDB") << true;
-    }
+    void everyRecordSavedOnce_data() { beideServer(); }
     void everyRecordSavedOnce() {
         QFETCH(bool, maria);
         const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
@@ -507,8 +509,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {false};
-        KonvertierungAusfuehren(auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("kunden_stapel")),
-                                m_banken, ui);
+        stapelLauf(connect, QStringLiteral("kunden_stapel"), ui);
         QCOMPARE(ui.fehler.size(), 1);
         QCOMPARE(ui.texte().last(),
                  QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 250\r\n"));
@@ -529,8 +530,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {false};
-        KonvertierungAusfuehren(auftrag(Quelle{QuellArt::Connect, connect, connect}, QStringLiteral("kunden_stapel")),
-                                m_banken, ui);
+        stapelLauf(connect, QStringLiteral("kunden_stapel"), ui);
         QCOMPARE(ui.fehler.size(), 1);
         QCOMPARE(ui.zeilen.size(), 2500);
         QCOMPARE(ui.texte().last(),

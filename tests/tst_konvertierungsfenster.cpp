@@ -65,23 +65,6 @@ private:
         return pfad;
     }
 
-    // The rows of a table as text ("<Null>" for Null).
-    static QList<QStringList> lesen(const QString& pfad, const QString& tabelle = QStringLiteral("Kunden")) {
-        auto db = dao::DBEngine::OpenDatabase(pfad);
-        auto rs = db->OpenRecordset(tabelle, dao::dbOpenSnapshot);
-        QList<QStringList> alle;
-        while (!rs->Eof()) {
-            QStringList z;
-            for (int i = 0; i < rs->FieldCount(); ++i) {
-                const QVariant v = rs->Value(i);
-                z << (dao::IstNull(v) ? QStringLiteral("<Null>") : dao::AlsText(v));
-            }
-            alle << z;
-            rs->MoveNext();
-        }
-        return alle;
-    }
-
     QStringList texte() const {
         QStringList l;
         for (const auto& m : m_k->meldungen.meldungen)
@@ -367,7 +350,7 @@ private Q_SLOTS:
                                                            "('37040044','532013000','alt','alt','alt'),"
                                                            "('38050000','12345','alt','alt','alt'),"
                                                            "('99999999','1','alt','alt','alt');"));
-        const auto vorher = lesen(pfad);
+        const auto vorher = TabelleAlsText(pfad);
         // The source box's button opens the file chooser.
         m_k->dateiauswahl.setNextAnswer(pfad);
         klicken(f().txt()->auswahlKnopf());
@@ -408,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(m_k->meldungen.meldungen.last().title, Titel);
         QVERIFY(!f().prgLauf()->isVisible());
         QVERIFY(!f().cmdAbbrechen()->isVisible());
-        const auto nachher = lesen(pfad);
+        const auto nachher = TabelleAlsText(pfad);
         if (!schreiben) {
             QCOMPARE(nachher, vorher);
         } else {
@@ -669,7 +652,7 @@ private Q_SLOTS:
         QVERIFY(!f().laeuft());
         QVERIFY(!f().cmdAbbrechen()->isVisible());
         // The record saved before the cancel stays saved; the rest is untouched.
-        const auto z = lesen(pfad);
+        const auto z = TabelleAlsText(pfad);
         QCOMPARE(z[0][3], IbanErzeugen(QStringLiteral("37040044"), QStringLiteral("1"), 8, 10));
         QCOMPARE(z[1][3], QStringLiteral("<Null>"));
         QVERIFY(f().isVisible());

@@ -122,10 +122,7 @@ public:
             freigeben();
             return ergebnis;
         }
-        // Where a failing statement takes the transaction with it, each
-        // record is committed on its own: a failure then loses nothing else.
-        m_stapel.emplace(*m_db, m_db->FehlerBeendetTransaktion() ? 1
-                                : m_a.stapelGroesse > 0          ? m_a.stapelGroesse
+        m_stapel.emplace(*m_db, m_a.stapelGroesse > 0                   ? m_a.stapelGroesse
                                 : m_a.quelle.art == QuellArt::Datei ? 100000
                                                                     : 10000);
         // A server that takes queued saves gets them in one send per batch part.
@@ -374,11 +371,11 @@ private:
                 m_vorgemerkt.push_back({datensatznummer, m_aufschub.stand()});
                 // A send never reaches past the end of a batch: the batch commits where it always did.
                 if (qsizetype(m_vorgemerkt.size()) >= qMin<qsizetype>(SendeGroesse, m_stapel->frei()))
-                    return sendenFuerDiesen();
+                    return senden();
                 return true;
             }
             // Saves keep their order: what is queued goes first.
-            if (!sendenFuerDiesen())
+            if (!senden())
                 return false;
         }
         if (getypt) {
@@ -413,17 +410,6 @@ private:
         return true;
     }
 
-    // Sends the queue while the current record is being saved: a queued
-    // record that fails is listed by the send itself, the current record
-    // only for a failure of its own (it is listed by the send when it was
-    // queued and fails there).
-    bool sendenFuerDiesen() {
-        const bool fehler = m_datensatzFehler;
-        const bool weiter = senden();
-        m_datensatzFehler = fehler;
-        return weiter;
-    }
-
     // Sends the queued saves. When the send fails, the queued records are
     // saved one by one, each after its own row, and a failing one is asked
     // about as its save would have been. False when the run ends.
@@ -431,9 +417,13 @@ private:
         if (m_vorgemerkt.empty())
             return true;
         const std::vector<Vormerkung> liste = std::exchange(m_vorgemerkt, {});
+        // A queued record that fails is listed by the send itself; the
+        // record at hand keeps what its own steps made of it.
+        const bool datensatzFehler = m_datensatzFehler;
         m_sendet = true;
         const bool weiter = sendenOderEinzeln(liste);
         m_sendet = false;
+        m_datensatzFehler = datensatzFehler;
         m_rs->VorgemerktLeeren();
         if (weiter)
             m_aufschub.alleAbspielen();

@@ -140,8 +140,7 @@ public:
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
     // Whether a failing statement takes the open transaction with it (the
-    // server or driver rolls it all back, or leaves it unusable): a long run
-    // then commits each record on its own.
+    // server or driver rolls it all back, or leaves it unusable).
     virtual bool FehlerBeendetTransaktion() const { return false; }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -193,7 +192,10 @@ private:
 // rolled back.
 class Stapel {
 public:
-    Stapel(Database& db, int groesse) : m_db(db), m_groesse(groesse < 1 ? 1 : groesse) {}
+    // Where a failing statement takes the transaction with it, each write
+    // is a batch of its own: a failure then loses nothing else.
+    Stapel(Database& db, int groesse)
+        : m_db(db), m_groesse(groesse < 1 || db.FehlerBeendetTransaktion() ? 1 : groesse) {}
     ~Stapel() {
         if (m_offen) {
             try {

@@ -1061,7 +1061,7 @@ private:
         }
         const SQLRETURN rc = SQLExecute(h);
         if (!SQL_SUCCEEDED(rc)) {
-            const bool nichtGenommen = zustandsKlasse(h) == QLatin1String("42");
+            const bool nichtGenommen = befundAus(SQL_HANDLE_STMT, h).sqlState.startsWith(QLatin1String("42"));
             SQLFreeStmt(h, SQL_CLOSE);
             return nichtGenommen ? Gesendet::NichtMoeglich : Gesendet::Fehlgeschlagen;
         }
@@ -1071,18 +1071,6 @@ private:
         if (geaendert > 0)
             m_v->geschrieben();
         return gut ? Gesendet::Alle : Gesendet::Fehlgeschlagen;
-    }
-
-    // The first two characters of the statement's first SQLSTATE (its class).
-    static QString zustandsKlasse(SQLHSTMT h) {
-        SQLWCHAR zustand[6] = {};
-        SQLINTEGER nativ = 0;
-        SQLWCHAR text[2] = {};
-        SQLSMALLINT laenge = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(SQL_HANDLE_STMT, h, 1, zustand, &nativ, text, 2, &laenge);
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_SUCCESS_WITH_INFO)
-            return QString();
-        return ausW(zustand, 2);
     }
 
     VerbPtr m_v;
@@ -1270,18 +1258,16 @@ bool transaktionUeberlebtFehler(Verbindung& v) {
         SQLHSTMT h = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, v.dbc, &h)))
             return false;
-        bool gut = SQL_SUCCEEDED(SQLExecDirectW(h, w(sql), SQL_NTS));
-        if (gut && ergebnis) {
-            SQLRETURN rc = SQL_SUCCESS;
-            gut = SQL_SUCCEEDED(SQLFetch(h)) && textLesen(h, 1, ergebnis, &rc);
-        }
+        SQLRETURN rc = SQL_SUCCESS;
+        const bool gut = SQL_SUCCEEDED(SQLExecDirectW(h, w(sql), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(h)) &&
+                         textLesen(h, 1, ergebnis, &rc);
         SQLFreeHandle(SQL_HANDLE_STMT, h);
         return gut;
     };
     QString vorher, nachher;
     const bool begonnen = wert(QStringLiteral("SELECT txid_current()"), &vorher) && !vorher.isEmpty();
     if (begonnen)
-        wert(QStringLiteral("SELECT 1/0"), nullptr);
+        v.direkt(QStringLiteral("SELECT 1/0"));
     const bool danach = begonnen && wert(QStringLiteral("SELECT txid_current_if_assigned()"), &nachher);
     SQLEndTran(SQL_HANDLE_DBC, v.dbc, SQL_ROLLBACK);
     return danach && nachher == vorher;
