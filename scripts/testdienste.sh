@@ -218,7 +218,8 @@ EOF
         maria_passwort="kf$(zufallswort)"
         mariadb --no-defaults -S "$MARIA_SOCKET" -u root -e "CREATE DATABASE $db CHARACTER SET utf8mb4;
             CREATE USER '$rolle'@'127.0.0.1' IDENTIFIED BY '$maria_passwort';
-            GRANT ALL ON $db.* TO '$rolle'@'127.0.0.1';" >&2
+            GRANT ALL ON $db.* TO '$rolle'@'127.0.0.1';
+            GRANT PROCESS, SUPER ON *.* TO '$rolle'@'127.0.0.1';" >&2
         cat >>"$odbc/odbcinst.ini" <<EOF
 
 [MariaDB Unicode]

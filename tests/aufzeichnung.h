@@ -9,6 +9,7 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 // The run's reports and questions, as the user reads them.
@@ -38,6 +39,16 @@ public:
     QList<Fehler> fehler;                          // the engine's failures, in order
     long letzterFortschritt = 0;
     int hinweisAufrufe = 0;
+    // The records marked as not processed or not saved, with the reason; a
+    // mark for a row not shown yet is counted apart (it must never happen).
+    QMap<long, QString> marken;
+    int markenOhneZeile = 0;
+
+    void datensatzFehlgeschlagen(long datensatz, const QString& grund) override {
+        if (datensatz < 1 || datensatz > zeilen.size())
+            ++markenOhneZeile;
+        marken.insert(datensatz, grund);
+    }
 
     void zeileBeginnen() override { zeilen.append(Zeile{}); }
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { zeilen.last().zellen[int(spalte)] = text; }

@@ -238,7 +238,8 @@ private Q_SLOTS:
             << QStringLiteral("370400440;1 (!);Nicht ermittelbar;Nicht ermittelbar;;");
         QTest::newRow("error question answered weiter")
             << QStringLiteral("('370400440','1');") << QStringLiteral("weiter") << 1 << QStringLiteral("Fehler 5: ")
-            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;;Bankleitzahl unbekannt");
+            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;;IBAN nicht gebildet: Ungültiger "
+                              "Prozeduraufruf oder ungültiges Argument; Bankleitzahl unbekannt");
         QTest::newRow("account with blanks, weiter")
             << QStringLiteral("('37040044','532 013 000'),('37040044','532013000');") << QStringLiteral("weiter") << 1
             << QStringLiteral("Fehler 5: ")

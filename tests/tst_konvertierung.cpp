@@ -9,8 +9,12 @@
 #include "platform/msgbox/msgbox.h"
 #include "aufzeichnung.h"
 
+#include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
@@ -415,6 +419,106 @@ private Q_SLOTS:
             QCOMPARE(z[i][3], IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i + 1)));
         QCOMPARE(z[7][3], QStringLiteral("<Null>"));
         QCOMPARE(z[8][3], QStringLiteral("<Null>"));
+    }
+
+    // A record that fails is marked in its row, with the reason, whether its
+    // IBAN could not be built, its bank code or account is missing, or the
+    // table refused its save; every record named in the report is marked,
+    // and no other.
+    void failedRecordsAreMarked_data() {
+        QTest::addColumn<int>("test");
+        QTest::newRow("write mode") << 0;
+        QTest::newRow("test mode") << 1;
+    }
+    void failedRecordsAreMarked() {
+        QFETCH(int, test);
+        const QString pfad = kunden(
+            QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),('37040044','2'),"
+                           "('37040044','1;2'),('37040044','\"3'),('37040044',''),('37040044','6');"),
+            QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN TEXT "
+                           "CHECK (Konto <> '2' OR IBAN IS NULL), BIC TEXT, Bankname TEXT);"));
+        Aufzeichnung ui;
+        ui.test = test;
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, ui);
+        QCOMPARE(ui.markenOhneZeile, 0);
+        QCOMPARE(ui.zeilen.size(), 6);
+        QMap<long, QString> erwartet{{3, QStringLiteral("IBAN nicht gebildet: ")},
+                                     {4, QStringLiteral("IBAN nicht gebildet: ")},
+                                     {5, QStringLiteral("Nicht verarbeitet: Kontonummer fehlt")}};
+        if (test == 0)
+            erwartet.insert(2, QStringLiteral("Nicht gespeichert: "));
+        QCOMPARE(ui.marken.keys(), erwartet.keys());
+        for (auto it = erwartet.cbegin(); it != erwartet.cend(); ++it)
+            QVERIFY2(ui.marken.value(it.key()).startsWith(it.value()), qPrintable(ui.marken.value(it.key())));
+        QCOMPARE(e.nichtVerarbeitet, long(erwartet.size()));
+        QString liste;
+        for (long n : erwartet.keys())
+            liste += QStringLiteral("Datensatz %1\r\n").arg(n);
+        QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n") + liste);
+        if (test == 0) {
+            // The refused record keeps its old value: nothing shown as saved is missing.
+            const auto z = TabelleAlsText(pfad);
+            QCOMPARE(z[1][3], QStringLiteral("<Null>"));
+            QCOMPARE(z[5][3], IbanNachgerechnet(QStringLiteral("37040044"), QStringLiteral("6")));
+        }
+    }
+
+    // A damaged page ends the run where the table can no longer be read: it
+    // is not taken for the end of the table. The run ends as aborted, says
+    // from which record on nothing was processed, and what it did before
+    // stays saved.
+    void damagedPageEndsTheRunAsAborted() {
+        const QString pfad = m_tmp.filePath(QStringLiteral("beschaedigt.db"));
+        {
+            QString werte;
+            for (int i = 1; i <= 20000; ++i)
+                werte += QStringLiteral("%1('37040044','%2')").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
+            sql(pfad, QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN TEXT, "
+                                     "BIC TEXT, Bankname TEXT); INSERT INTO Kunden (BLZ, Konto) VALUES ") +
+                          werte + QLatin1Char(';'));
+        }
+        QFile datei(pfad);
+        QVERIFY(datei.open(QIODevice::ReadWrite));
+        const qint64 seiten = datei.size() / 4096;
+        QVERIFY(seiten > 30);
+        // A page two thirds into the file: its header no longer names a page type.
+        QVERIFY(datei.seek((seiten * 2 / 3) * 4096));
+        QVERIFY(datei.write(QByteArray(16, char(0xFF))) == 16);
+        datei.close();
+
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
+        a.stapelGroesse = 1000;
+        const auto e = KonvertierungAusfuehren(a, m_banken, ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+        QVERIFY(e.datensaetze > 1000 && e.datensaetze < 20000);
+        QCOMPARE(long(ui.zeilen.size()), e.datensaetze);
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler.last().Number(), dao::nr::DatenbankBeschaedigt);
+        const QString bericht = ui.texte().last();
+        QVERIFY2(bericht.startsWith(QStringLiteral("Die Konvertierung wurde abgebrochen:\r\n")), qPrintable(bericht));
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QVERIFY2(bericht.contains(QStringLiteral("Ab Datensatz %1 ").arg(de.toString(qlonglong(e.datensaetze + 1)))),
+                 qPrintable(bericht));
+        // Every record before it was saved.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(pfad).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db,
+                                    "SELECT count(*) FROM Kunden WHERE Nr <= ? AND IBAN = 'DE' || substr(IBAN, 3, 2) "
+                                    "|| '37040044' || substr('0000000000' || Konto, -10)",
+                                    -1, &st, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_int64(st, 1, e.datensaetze);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const long gespeichert = long(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        // The batches before the damaged page are in the table; the open one,
+        // which the engine gave up with the failure, is named record by record.
+        QVERIFY(gespeichert >= e.datensaetze - 1000);
+        QCOMPARE(gespeichert + e.nichtVerarbeitet, e.datensaetze);
     }
 
     // Every record is visited once in write mode, whatever key the table has:

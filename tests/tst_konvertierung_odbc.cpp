@@ -10,6 +10,7 @@
 #include "platform/dao/odbcquellen.h"
 #include "platform/konstanten.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -537,6 +538,121 @@ private Q_SLOTS:
                  QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 1500\r\n"));
         QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE iban IS NOT NULL")),
                  QStringLiteral("2499"));
+    }
+
+    // Checks the rule every run keeps against the table kunden_stapel of
+    // `anzahl` records: each record holds its IBAN, or its row is marked as
+    // not processed (and it is named), or it lies past the records the run
+    // processed. A row shown without a mark is in the table.
+    void jederDatensatzVerbucht(PgDirekt& server, const Aufzeichnung& ui, const KonvertierungsErgebnis& e,
+                                int anzahl) {
+        QCOMPARE(ui.markenOhneZeile, 0);
+        const QStringList iban = server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
+        QCOMPARE(iban.size(), anzahl);
+        long benannt = 0;
+        for (int i = 1; i <= anzahl; ++i) {
+            const bool geschrieben = iban[i - 1] == IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i));
+            const bool markiert = ui.marken.contains(i);
+            if (markiert && i <= e.datensaetze)
+                ++benannt;
+            if (i <= e.datensaetze)
+                QVERIFY2(geschrieben || markiert, qPrintable(QStringLiteral("Datensatz %1: %2").arg(i).arg(iban[i - 1])));
+            if (i <= ui.zeilen.size() && !markiert)
+                QVERIFY2(geschrieben, qPrintable(QStringLiteral("Datensatz %1 gezeigt, nicht in der Tabelle").arg(i)));
+        }
+        QCOMPARE(e.nichtVerarbeitet, benannt);
+    }
+
+    // The server ends the run's session part-way through a long write run:
+    // the open batch is gone with it. Its records, and the saves still
+    // queued, are named and marked; the run ends as aborted and says from
+    // which record on nothing was processed. Compared record by record.
+    void lostConnectionAccountsForEveryRecord() {
+        PgDirekt server(umgebung("KONTOFLUX_PG_CONNECT"));
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        constexpr int Anzahl = 30000;
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), Anzahl, 0), qPrintable(server.fehler));
+        struct Abriss : Aufzeichnung {
+            PgDirekt* server = nullptr;
+            QString ausnahmen;
+            bool beendet = false;
+            void fortschritt(long n) override {
+                Aufzeichnung::fortschritt(n);
+                if (n == 12345 && !beendet)
+                    beendet = server->ausfuehren(
+                        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                       "current_database() AND pid NOT IN (%1)")
+                            .arg(ausnahmen));
+            }
+        } ui;
+        ui.server = &server;
+        ui.ausnahmen = server.wert(QStringLiteral("SELECT pg_backend_pid()")) + QLatin1Char(',') +
+                       m_pg->wert(QStringLiteral("SELECT pg_backend_pid()"));
+        ui.test = 0;
+        KonvertierungsAuftrag a = auftrag(Quelle{QuellArt::Connect, umgebung("KONTOFLUX_PG_CONNECT"),
+                                                 umgebung("KONTOFLUX_PG_CONNECT")},
+                                          QStringLiteral("kunden_stapel"));
+        a.stapelGroesse = 5000; // batches 1..2 committed, the third open when the session ends
+        const auto e = KonvertierungAusfuehren(a, m_banken, ui);
+        QVERIFY2(ui.beendet, qPrintable(server.fehler));
+        QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+        // Rows wait for their queued saves: the session ends a send or two after record 12345.
+        QVERIFY(e.datensaetze >= 10000 && e.datensaetze < Anzahl);
+        QCOMPARE(e.gesamt, long(Anzahl));
+        QCOMPARE(e.nichtBesucht(), Anzahl - e.datensaetze);
+        const QString bericht = ui.texte().last();
+        QVERIFY2(bericht.startsWith(QStringLiteral("Die Konvertierung wurde abgebrochen:\r\n")), qPrintable(bericht));
+        QVERIFY2(bericht.contains(QStringLiteral("Datensatz 10001\r\n")), qPrintable(bericht.left(600)));
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler.last().Weite(), Fehler::Reichweite::Verbindung);
+        // No question: nothing could be answered that would help.
+        for (const QString& t : ui.texte())
+            QVERIFY2(t != Unbekannt, qPrintable(t));
+        jederDatensatzVerbucht(server, ui, e, Anzahl);
+        QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE iban IS NOT NULL")),
+                 QStringLiteral("10000"));
+    }
+
+    // A server that would cut a value to fit its column (MariaDB outside
+    // strict mode) does not: the record fails, is named and keeps its old
+    // value, on both servers.
+    void truncationIsAFailure_data() { beideServer(); }
+    void truncationIsAFailure() {
+        QFETCH(bool, maria);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        QString modus;
+        if (maria) {
+            modus = server.wert(QStringLiteral("SELECT @@GLOBAL.sql_mode"));
+            QVERIFY2(server.ausfuehren(QStringLiteral("SET GLOBAL sql_mode = ''")), qPrintable(server.fehler));
+        }
+        const auto zurueck = qScopeGuard([&] {
+            if (maria)
+                server.ausfuehren(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(modus));
+        });
+        QVERIFY(server.ausfuehren(QStringLiteral("DROP TABLE IF EXISTS kunden_kurz")));
+        QVERIFY2(server.ausfuehren(QStringLiteral("CREATE TABLE kunden_kurz (nr int PRIMARY KEY, blz varchar(12), "
+                                                  "konto varchar(14), iban varchar(10), bic varchar(20), "
+                                                  "bankname varchar(60))")),
+                 qPrintable(server.fehler));
+        QStringList werte;
+        for (int i = 1; i <= 30; ++i)
+            werte << QStringLiteral("(%1,'37040044','%1')").arg(i);
+        QVERIFY(server.ausfuehren(QStringLiteral("INSERT INTO kunden_kurz (nr, blz, konto) VALUES ") +
+                                  werte.join(QLatin1Char(','))));
+        Aufzeichnung ui;
+        ui.test = 0;
+        const auto e = stapelLauf(connect, QStringLiteral("kunden_kurz"), ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        QCOMPARE(e.nichtVerarbeitet, 30L);
+        QCOMPARE(ui.marken.size(), 30);
+        QVERIFY2(ui.marken.value(1).startsWith(QStringLiteral("Nicht gespeichert: ")), qPrintable(ui.marken.value(1)));
+        QVERIFY(ui.texte().last().startsWith(QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!")));
+        QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_kurz WHERE iban IS NOT NULL")),
+                 QStringLiteral("0"));
     }
 
     void batchesAreAllCommitted() {

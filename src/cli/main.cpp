@@ -256,6 +256,8 @@ public:
         m_offen = true;
         m_rot = false;
         m_gesetzt = 0;
+        m_arten = 0;
+        ++m_zeilenNummer;
     }
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
         m_zellen[int(spalte)] = text;
@@ -266,6 +268,38 @@ public:
         m_zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
         m_gesetzt |= 1u << int(ErgebnisSpalte::Hinweis);
         m_zaehler.zaehlen(h.arten);
+        m_arten = h.arten;
+    }
+    // The open row carries the mark; a row printed already (a batch lost at
+    // its commit) is named in the report.
+    void datensatzFehlgeschlagen(long datensatz, const QString& grund) override {
+        if (!m_offen || datensatz != m_zeilenNummer || (m_arten & hinweis::NichtVerarbeitet))
+            return;
+        const int h = int(ErgebnisSpalte::Hinweis);
+        m_zellen[h] = hinweis::MitFehler((m_gesetzt & (1u << h)) ? m_zellen[h] : QString(), grund);
+        m_gesetzt |= 1u << h;
+        m_zaehler.nachzaehlen(m_arten, m_arten | hinweis::NichtVerarbeitet);
+        m_arten |= hinweis::NichtVerarbeitet;
+    }
+    // Written out line by line: a list of millions of records is never one text.
+    void datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int) override {
+        zeileAusgeben();
+        pufferSchreiben();
+        fortschrittLoeschen();
+        aus(zeilen(kopf) + QLatin1Char('\n'));
+        QByteArray block;
+        block.reserve(1 << 16);
+        for (const long n : nummern) {
+            block.append("Datensatz ");
+            block.append(QByteArray::number(qlonglong(n)));
+            block.append('\n');
+            if (block.size() > (1 << 16) - 64) {
+                std::fwrite(block.constData(), 1, size_t(block.size()), stdout);
+                block.clear();
+            }
+        }
+        std::fwrite(block.constData(), 1, size_t(block.size()), stdout);
+        std::fflush(stdout);
     }
     const hinweis::Zaehler& zaehler() const { return m_zaehler; }
     int testmodus() override { return m_schreiben ? 0 : 1; }
@@ -401,6 +435,8 @@ private:
     bool m_rot = false;
     QString m_zellen[ErgebnisSpaltenAnzahl];
     unsigned m_gesetzt = 0; // the cells set in the open row
+    quint32 m_arten = 0;    // the hints of the open row
+    long m_zeilenNummer = 0; // rows begun: row i belongs to record i
     QByteArray m_puffer;
     ErgebnisCsv* m_csv;
     hinweis::Zaehler m_zaehler;
@@ -545,6 +581,15 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
             fehlerAus(QStringLiteral("Die CSV-Datei %1 konnte nicht geschrieben werden: %2\n").arg(csvPfad, csv.fehler()));
     }
     // Records not processed make the run fail, also when the user went on past every question.
+    if (e.art == KonvertierungsErgebnis::Abgebrochen && !e.quelleNichtGeoeffnet) {
+        const long rest = e.nichtBesucht();
+        fehlerAus(rest >= 0 ? QStringLiteral("Abgebrochen: ab Datensatz %1 wurden %2 von %3 Datensätzen nicht verarbeitet.\n")
+                                  .arg(e.datensaetze + 1)
+                                  .arg(rest)
+                                  .arg(e.gesamt)
+                            : QStringLiteral("Abgebrochen: ab Datensatz %1 wurde kein Datensatz mehr verarbeitet.\n")
+                                  .arg(e.datensaetze + 1));
+    }
     if (e.art == KonvertierungsErgebnis::Abgebrochen || !csvOk)
         return 2;
     return e.nichtVerarbeitet > 0 ? 1 : 0;

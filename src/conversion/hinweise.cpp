@@ -20,6 +20,7 @@ QString Kurzname(int bitNummer) {
     case 4: return QStringLiteral("Buchstaben im Konto");
     case 5: return QStringLiteral("BLZ zu kurz");
     case 6: return QStringLiteral("IBAN-Regel");
+    case 7: return QStringLiteral("nicht verarbeitet");
     default: return QString();
     }
 }
@@ -31,6 +32,30 @@ void Zaehler::zaehlen(quint32 arten) {
     for (int i = 0; i < Anzahl; ++i)
         if (arten & (1u << i))
             ++jeArt[i];
+}
+
+void Zaehler::nachzaehlen(quint32 vorher, quint32 nachher) {
+    if (vorher == nachher)
+        return;
+    if (vorher == 0)
+        ++zeilen;
+    else if (nachher == 0)
+        --zeilen;
+    for (int i = 0; i < Anzahl; ++i) {
+        const quint32 bit = 1u << i;
+        if ((vorher & bit) && !(nachher & bit))
+            --jeArt[i];
+        else if (!(vorher & bit) && (nachher & bit))
+            ++jeArt[i];
+    }
+}
+
+QString MitFehler(const QString& text, const QString& grund) {
+    if (text.isEmpty())
+        return grund;
+    if (text.startsWith(grund))
+        return text;
+    return grund + QStringLiteral("; ") + text;
 }
 
 QString Zusammenfassung(const Zaehler& zaehler) {

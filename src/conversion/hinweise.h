@@ -28,8 +28,11 @@ enum Art : quint32 {
     KontoBuchstaben = 1u << 4,   // the account number holds letters
     BlzKurz = 1u << 5,           // the bank code has fewer than 8 characters
     IbanRegel = 1u << 6,         // the bank has an IBAN rule other than the standard one
+    // The run could not process the record or save it (an IBAN that could
+    // not be built, a save the table refused, a batch that was lost).
+    NichtVerarbeitet = 1u << 7,
 };
-inline constexpr int Anzahl = 7;
+inline constexpr int Anzahl = 8;
 
 // The short name of a kind (bit number 0 .. Anzahl-1) for counts, e.g. "Prüfziffer falsch".
 QString Kurzname(int bitNummer);
@@ -39,7 +42,12 @@ struct Zaehler {
     long zeilen = 0;             // rows with at least one hint
     long jeArt[Anzahl] = {};     // rows with the hint of bit number i
     void zaehlen(quint32 arten); // adds a row's hints (none: nothing)
+    // A row counted with `vorher` has the hints `nachher` now.
+    void nachzaehlen(quint32 vorher, quint32 nachher);
 };
+// The text of column "Hinweis" once a record failed: `grund` first, then
+// the hints the row had (`text`), joined by "; ".
+QString MitFehler(const QString& text, const QString& grund);
 // "Zeilen mit Hinweis: 17 (Prüfziffer falsch: 12, BLZ wird gelöscht: 3, ...)",
 // or "Keine Hinweise" when no row has one.
 QString Zusammenfassung(const Zaehler& zaehler);

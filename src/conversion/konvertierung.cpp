@@ -7,6 +7,8 @@
 #include "platform/dao/fehlernummern.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -27,7 +29,24 @@ public:
     explicit Aufschub(KonvertierungsOberflaeche& ui) : m_ui(ui) {}
     bool an = false;
 
-    void zeileBeginnen() override { an ? m_log.push_back({Art::Zeile, 0, {}}) : m_ui.zeileBeginnen(); }
+    void zeileBeginnen() override {
+        if (an) {
+            m_log.push_back({Art::Zeile, 0, {}});
+        } else {
+            m_ui.zeileBeginnen();
+            ++m_zeilenGezeigt;
+        }
+    }
+    // A record's mark follows its row: at once when the row is shown, else held back after it.
+    void datensatzFehlgeschlagen(long datensatz, const QString& grund) override {
+        if (an && datensatz > m_zeilenGezeigt)
+            m_log.push_back({Art::Markierung, datensatz, grund});
+        else
+            m_ui.datensatzFehlgeschlagen(datensatz, grund);
+    }
+    void datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) override {
+        m_ui.datensaetzeMelden(kopf, nummern, style);
+    }
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
         an ? m_log.push_back({Art::Zelle, int(spalte), text}) : m_ui.zelleSetzen(spalte, text);
     }
@@ -51,7 +70,11 @@ public:
         for (; m_gespielt < bis && m_gespielt < m_log.size(); ++m_gespielt) {
             const Eintrag& e = m_log[m_gespielt];
             switch (e.art) {
-            case Art::Zeile: m_ui.zeileBeginnen(); break;
+            case Art::Zeile:
+                m_ui.zeileBeginnen();
+                ++m_zeilenGezeigt;
+                break;
+            case Art::Markierung: m_ui.datensatzFehlgeschlagen(e.zahl, e.text); break;
             case Art::Zelle: m_ui.zelleSetzen(ErgebnisSpalte(e.zahl), e.text); break;
             case Art::Fortschritt: m_ui.fortschritt(e.zahl); break;
             case Art::Hinweis: m_ui.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text}); break;
@@ -67,7 +90,7 @@ public:
     }
 
 private:
-    enum class Art { Zeile, Zelle, Fortschritt, Hinweis };
+    enum class Art { Zeile, Zelle, Fortschritt, Hinweis, Markierung };
     struct Eintrag {
         Art art;
         long zahl;
@@ -76,6 +99,7 @@ private:
     KonvertierungsOberflaeche& m_ui;
     std::vector<Eintrag> m_log;
     size_t m_gespielt = 0;
+    long m_zeilenGezeigt = 0; // rows handed on: row i belongs to record i
 };
 const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!");
 
@@ -127,16 +151,18 @@ public:
                                                                     : 10000);
         // A server that takes queued saves gets them in one send per batch part.
         m_aufschub.an = m_rs->KannVormerken();
-        long gesamt = -1;
         try {
-            gesamt = m_rs->Gesamtzahl();
+            m_gesamt = m_rs->Gesamtzahl();
         } catch (const Fehler&) {
-            // only the progress display goes without it
+            // only the progress display and the count of an aborted run go without it
         }
-        m_ui.gesamt(gesamt);
+        ergebnis.gesamt = m_gesamt;
+        m_ui.gesamt(m_gesamt);
 
         for (;;) {
             m_datensatzFehler = false;
+            m_grund.clear();
+            m_phase = Phase::Lesen;
             bool ende = false;
             if (schritt([&] { ende = m_rs->Eof(); }) == Ausgang::Ende)
                 return abbrechen(ergebnis, datensatznummer);
@@ -147,6 +173,7 @@ public:
             // The bank code, and the new row.
             m_ui.zeileBeginnen();
             m_zeileDa = true;
+            m_zeileFuer = datensatznummer;
             if (schritt([&] { blz = wertAlsText(FeldRolle::BLZ, true); }) == Ausgang::Ende)
                 return abbrechen(ergebnis, datensatznummer);
             m_ui.zelleSetzen(ErgebnisSpalte::BLZ, blz);
@@ -158,6 +185,9 @@ public:
             // Records without bank code or account number are listed, not processed.
             if (blz.isEmpty() || konto.isEmpty()) {
                 m_datensatzFehler = true;
+                if (m_grund.isEmpty())
+                    m_grund = QStringLiteral("Nicht verarbeitet: ") +
+                              (blz.isEmpty() ? QStringLiteral("Bankleitzahl fehlt") : QStringLiteral("Kontonummer fehlt"));
             } else {
                 // Bank name and BIC come before the IBAN, so they show even when the IBAN fails.
                 const Ausgang bank = schritt([&] {
@@ -171,7 +201,9 @@ public:
                     return abbrechen(ergebnis, datensatznummer);
                 m_ui.zelleSetzen(ErgebnisSpalte::Bankname, bankname);
                 m_ui.zelleSetzen(ErgebnisSpalte::BIC, bic);
+                m_phase = Phase::Iban;
                 const Ausgang ibanSchritt = schritt([&] { iban = IbanErzeugen(blz, konto, 8, 10); });
+                m_phase = Phase::Lesen;
                 if (ibanSchritt == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);
                 m_ui.zelleSetzen(ErgebnisSpalte::IBAN, iban);
@@ -186,15 +218,25 @@ public:
                     const Ziele ziele{ibanSchritt == Ausgang::Gut ? &iban : nullptr,
                                       bank == Ausgang::Gut ? &bic : nullptr,
                                       bank == Ausgang::Gut ? &bankname : nullptr};
-                    if (!schreiben(ziele, datensatznummer))
+                    m_phase = Phase::Schreiben;
+                    const bool weiter = schreiben(ziele, datensatznummer);
+                    m_phase = Phase::Lesen;
+                    if (!weiter)
                         return abbrechen(ergebnis, datensatznummer);
                 }
             }
-            // On to the next record.
-            if (schritt([&] { m_rs->MoveNext(); }) == Ausgang::Ende)
-                return abbrechen(ergebnis, datensatznummer);
             if (m_datensatzFehler)
-                m_liste.push_back(datensatznummer);
+                nennen(datensatznummer, m_grund);
+            // On to the next record. A table that cannot be read on is not
+            // at its end: the run ends there, and says so.
+            try {
+                m_rs->MoveNext();
+            } catch (const Fehler& f) {
+                return lesenAbgebrochen(ergebnis, datensatznummer, f);
+            } catch (const std::exception& e) {
+                return lesenAbgebrochen(ergebnis, datensatznummer,
+                                        Fehler(dao::nr::Allgemein, QString::fromLocal8Bit(e.what())));
+            }
             ++datensatznummer;
             m_ui.fortschritt(datensatznummer - 1);
             if (m_vorgemerkt.empty())
@@ -224,7 +266,7 @@ public:
 
         // The report.
         if (!m_liste.empty()) {
-            m_ui.meldung(NichtVerarbeitet + CRLF + listenText(), vb::OKOnly + vb::Exclamation);
+            m_ui.datensaetzeMelden(NichtVerarbeitet, m_liste, vb::OKOnly + vb::Exclamation);
         } else if (m_ui.testmodus() == 1) {
             m_ui.meldung(QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!"),
                          vb::OKOnly + vb::Information);
@@ -268,10 +310,51 @@ private:
 
     Ausgang fehlgeschlagen(const Fehler& fehler) {
         m_datensatzFehler = true;
+        if (m_grund.isEmpty())
+            m_grund = phasenText() + fehler.Description();
+        m_letzterFehler = fehler.Description();
         // A failed write can make the engine drop the open batch.
         if (m_stapel)
             m_stapel->pruefen();
+        // Without the connection nothing can be saved or read any more: the
+        // run ends, without a question, and its report names what was lost.
+        if (fehler.Weite() == Fehler::Reichweite::Verbindung) {
+            if (!m_abbruchFehler)
+                m_abbruchFehler = fehler;
+            m_ui.fehlerAufgetreten(fehler);
+            return Ausgang::Ende;
+        }
         return behandeln(fehler) == Ausgang::Ende ? Ausgang::Ende : Ausgang::Weiter;
+    }
+
+    enum class Phase { Lesen, Iban, Schreiben };
+    QString phasenText() const {
+        switch (m_phase) {
+        case Phase::Iban: return QStringLiteral("IBAN nicht gebildet: ");
+        case Phase::Schreiben: return QStringLiteral("Nicht gespeichert: ");
+        default: return QStringLiteral("Nicht verarbeitet: ");
+        }
+    }
+
+    // Lists a record as not processed and marks its row.
+    void nennen(long nummer, const QString& grund) {
+        m_liste.push_back(nummer);
+        m_ui.datensatzFehlgeschlagen(nummer, grund.isEmpty() ? QStringLiteral("Nicht verarbeitet") : grund);
+    }
+
+    // The table could not be read past record `datensatznummer` (a damaged
+    // file, a full disk, a lost server): the records up to it are done or
+    // named, the rest were never visited. The saves still queued are sent
+    // first, so that what was processed is saved.
+    KonvertierungsErgebnis lesenAbgebrochen(KonvertierungsErgebnis& ergebnis, long datensatznummer, const Fehler& f) {
+        m_ui.fehlerAufgetreten(f);
+        m_datensatzFehler = false; // the record at hand is done, or named already
+        if (!m_abbruchFehler)
+            m_abbruchFehler = f;
+        if (f.Weite() != Fehler::Reichweite::Verbindung && senden())
+            m_aufschub.alleAbspielen();
+        m_ui.fortschritt(datensatznummer);
+        return abbrechen(ergebnis, datensatznummer + 1);
     }
 
     Ausgang behandeln(const Fehler& f) {
@@ -283,6 +366,8 @@ private:
                 return Ausgang::Ende;
             m_aufschub.alleAbspielen();
         }
+        if (m_abbruchFehler)
+            return Ausgang::Ende; // the send lost the connection
         m_ui.fehlerAufgetreten(f);
         switch (f.Number()) {
         case fehler::UngueltigeNullVerwendung:
@@ -420,10 +505,14 @@ private:
         // A queued record that fails is listed by the send itself; the
         // record at hand keeps what its own steps made of it.
         const bool datensatzFehler = m_datensatzFehler;
+        const QString grund = m_grund;
+        const Phase phase = std::exchange(m_phase, Phase::Schreiben);
         m_sendet = true;
         const bool weiter = sendenOderEinzeln(liste);
         m_sendet = false;
         m_datensatzFehler = datensatzFehler;
+        m_grund = grund;
+        m_phase = phase;
         m_rs->VorgemerktLeeren();
         if (weiter)
             m_aufschub.alleAbspielen();
@@ -437,7 +526,7 @@ private:
             // Nothing of the queue was saved, and no record can be named.
             m_aufschub.alleAbspielen();
             for (const Vormerkung& v : liste)
-                m_liste.push_back(v.nummer);
+                nennen(v.nummer, QStringLiteral("Nicht gespeichert: ") + m_letzterFehler);
             if (a == Ausgang::Ende) {
                 m_abbruchBei = liste.back().nummer + 1;
                 return false;
@@ -452,6 +541,7 @@ private:
             bool gespeichert = i < schon;
             if (!gespeichert) {
                 m_aufschub.abspielen(liste[i].logStand);
+                m_grund.clear();
                 const Ausgang e = schritt([&] {
                     m_rs->VorgemerktEinzeln(int(i));
                     gespeichert = true;
@@ -463,7 +553,7 @@ private:
                     return false;
                 }
                 if (!gespeichert)
-                    m_liste.push_back(nummer);
+                    nennen(nummer, m_grund);
             }
             if (gespeichert && m_stapel->offen() && m_stapel->geschrieben(nummer)) {
                 const Ausgang c = schritt([&] { m_stapel->festschreiben(); });
@@ -485,7 +575,17 @@ private:
         m_stapel->pruefen();
         const std::vector<long> verloren = m_stapel->verloreneNehmen();
         m_stapelVerloren = m_stapelVerloren || !verloren.empty();
-        m_liste.insert(m_liste.end(), verloren.begin(), verloren.end());
+        verloreneNennen(verloren);
+    }
+
+    void verloreneNennen(const std::vector<long>& verloren) {
+        if (verloren.empty())
+            return;
+        const QString grund = QStringLiteral("Nicht gespeichert: Die Änderungen dieses Stapels wurden nicht "
+                                             "festgeschrieben (") +
+                              m_letzterFehler + QLatin1Char(')');
+        for (long n : verloren)
+            nennen(n, grund);
     }
 
     long listeOrdnen() {
@@ -494,18 +594,20 @@ private:
         return long(m_liste.size());
     }
 
-    QString listenText() const {
-        QString text;
-        text.reserve(qsizetype(m_liste.size()) * 18);
-        for (long n : m_liste)
-            text += QStringLiteral("Datensatz ") + QString::number(n) + CRLF;
-        return text;
-    }
-
     KonvertierungsErgebnis abbrechen(KonvertierungsErgebnis& ergebnis, long datensatznummer) {
+        // The record at hand, when its own step lost the connection: its row is marked.
+        if (m_abbruchFehler && m_datensatzFehler && m_zeileFuer == datensatznummer)
+            m_ui.datensatzFehlgeschlagen(datensatznummer, m_grund);
         // A run that ended at a queued record ends at that record.
         if (m_abbruchBei > 0)
             datensatznummer = m_abbruchBei;
+        // Queued saves that were never sent are lost with the connection.
+        if (m_abbruchFehler && !m_vorgemerkt.empty()) {
+            m_aufschub.alleAbspielen();
+            for (const Vormerkung& v : m_vorgemerkt)
+                if (v.nummer < datensatznummer)
+                    nennen(v.nummer, QStringLiteral("Nicht gespeichert: ") + m_abbruchFehler->Description());
+        }
         m_vorgemerkt.clear();
         // Records saved so far stay saved. A batch that cannot be committed
         // now is lost: the user is told which records that are, as no report follows.
@@ -514,18 +616,38 @@ private:
             try {
                 m_stapel->festschreiben();
             } catch (const Fehler& f) {
+                m_letzterFehler = f.Description();
                 m_ui.fehlerAufgetreten(f);
             }
             const std::vector<long> weg = m_stapel->verloreneNehmen();
             verloren = !weg.empty() || m_stapelVerloren;
-            m_liste.insert(m_liste.end(), weg.begin(), weg.end());
+            verloreneNennen(weg);
         }
         freigeben();
         ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
         ergebnis.datensaetze = datensatznummer - 1;
         ergebnis.nichtVerarbeitet = listeOrdnen();
-        if (verloren)
-            m_ui.meldung(NichtVerarbeitet + CRLF + listenText(), vb::OKOnly + vb::Exclamation);
+        if (m_abbruchFehler) {
+            // The run could not go on: what happened, from which record on
+            // nothing was processed, and which records before it were lost.
+            QString kopf = QStringLiteral("Die Konvertierung wurde abgebrochen:") + CRLF +
+                           m_abbruchFehler->Description() + CRLF;
+            const QLocale de(QLocale::German, QLocale::Germany);
+            const long rest = ergebnis.nichtBesucht();
+            if (rest >= 0)
+                kopf += QStringLiteral("Ab Datensatz %1 wurden %2 von %3 Datensätzen nicht verarbeitet.")
+                            .arg(de.toString(qlonglong(datensatznummer)), de.toString(qlonglong(rest)),
+                                 de.toString(qlonglong(ergebnis.gesamt)));
+            else
+                kopf += QStringLiteral("Ab Datensatz %1 wurde kein Datensatz mehr verarbeitet.")
+                            .arg(de.toString(qlonglong(datensatznummer)));
+            if (!m_liste.empty())
+                m_ui.datensaetzeMelden(kopf + CRLF + NichtVerarbeitet, m_liste, vb::OKOnly + vb::Exclamation);
+            else
+                m_ui.meldung(kopf, vb::OKOnly + vb::Exclamation);
+        } else if (verloren) {
+            m_ui.datensaetzeMelden(NichtVerarbeitet, m_liste, vb::OKOnly + vb::Exclamation);
+        }
         return ergebnis;
     }
 
@@ -559,9 +681,32 @@ private:
     bool m_datensatzFehler = false;
     bool m_stapelVerloren = false; // a batch could not be committed
     std::vector<long> m_liste; // records not processed
+    long m_gesamt = -1;        // records of the table, -1 when unknown
+    long m_zeileFuer = 0;      // the record whose row was begun last
+    Phase m_phase = Phase::Lesen;
+    QString m_grund;           // why the record at hand failed, as its row's mark says
+    QString m_letzterFehler;   // the description of the latest failure
+    std::optional<Fehler> m_abbruchFehler; // the failure that ended the run without a question
 };
 
 } // namespace
+
+QString DatensatzListenText(const std::vector<long>& nummern, long hoechstens) {
+    const size_t zeilen = hoechstens >= 0 ? qMin(nummern.size(), size_t(hoechstens)) : nummern.size();
+    QString text;
+    text.reserve(qsizetype(zeilen) * 18 + 40);
+    for (size_t i = 0; i < zeilen; ++i)
+        text += QStringLiteral("Datensatz ") + QString::number(nummern[i]) + CRLF;
+    if (zeilen < nummern.size()) {
+        const QLocale de(QLocale::German, QLocale::Germany);
+        text += QStringLiteral("… und %1 weitere").arg(de.toString(qlonglong(nummern.size() - zeilen))) + CRLF;
+    }
+    return text;
+}
+
+void KonvertierungsOberflaeche::datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) {
+    meldung(kopf + CRLF + DatensatzListenText(nummern), style);
+}
 
 KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag,
                                                const Programmdatenbank& programmdatenbank,

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class Programmdatenbank;
 struct Hinweise;
 
@@ -79,7 +81,23 @@ public:
     // Asked after every record: true ends the run as a Yes to an abort
     // question does; records saved so far stay saved.
     virtual bool abbruchGewuenscht() { return false; }
+    // Record `datensatz` (its row is the run's row number datensatz - 1) was
+    // not processed, or its save did not reach the table; `grund` says why
+    // ("Nicht gespeichert: …"). Comes once the row has been begun: for a
+    // record of a batch that was lost, after the row was shown as it was.
+    virtual void datensatzFehlgeschlagen(long datensatz, const QString& grund) {
+        Q_UNUSED(datensatz);
+        Q_UNUSED(grund);
+    }
+    // The report that names records: `kopf`, then a line "Datensatz N" for
+    // each number (ascending, each once). One message by default; a front
+    // end may shorten a long list or write it out line by line.
+    virtual void datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style);
 };
+
+// "Datensatz N" and a line break for each number; past `hoechstens` lines
+// (when not negative) a last line "… und N weitere".
+QString DatensatzListenText(const std::vector<long>& nummern, long hoechstens = -1);
 
 // How a run ended.
 struct KonvertierungsErgebnis {
@@ -87,6 +105,10 @@ struct KonvertierungsErgebnis {
     long datensaetze = 0;              // records visited
     long nichtVerarbeitet = 0;         // records listed as not processed
     bool quelleNichtGeoeffnet = false; // the database or table could not be opened
+    long gesamt = -1;                  // records of the table, -1 when unknown
+    // A run that ended early: the records from number datensaetze + 1 on
+    // were not processed; -1 when the table's size is unknown.
+    long nichtBesucht() const { return art == Abgebrochen && gesamt >= 0 ? qMax(0L, gesamt - datensaetze) : -1; }
 };
 
 // Bank names and BICs come from `programmdatenbank`; a closed one fails every lookup.

@@ -22,12 +22,20 @@ public:
     // a caller that can ask the user for one may try again with it.
     bool AnmeldungFehlt() const noexcept { return m_anmeldungFehlt; }
     void SetAnmeldungFehlt(bool an) noexcept { m_anmeldungFehlt = an; }
+    // How far a database failure reaches beyond the statement that failed:
+    // the server rolled back the whole open transaction (a deadlock victim,
+    // say), or the connection itself is gone, and with it the transaction
+    // and every open cursor.
+    enum class Reichweite { Anweisung, Transaktion, Verbindung };
+    Reichweite Weite() const noexcept { return m_weite; }
+    void SetWeite(Reichweite weite) noexcept { m_weite = weite; }
 
 private:
     int m_nummer;
     QString m_beschreibung;
     std::string m_utf8;
     bool m_anmeldungFehlt = false;
+    Reichweite m_weite = Reichweite::Anweisung;
 };
 
 namespace fehler {

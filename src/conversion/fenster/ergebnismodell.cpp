@@ -107,6 +107,7 @@ void ErgebnisModell::leeren() {
     m_sichtbar = 0;
     m_hinweisZeilen.clear();
     m_hinweisSichtbar = 0;
+    m_hinweiseUngeordnet = false;
     m_zaehler = hinweis::Zaehler();
     m_offen = false;
     for (QString& t : m_offeneTexte)
@@ -175,7 +176,56 @@ void ErgebnisModell::hinweiseSetzen(const Hinweise& hinweise) {
     }
 }
 
+void ErgebnisModell::fehlerMarkieren(int nr, const QString& grund) {
+    if (nr < 0 || nr >= m_anzahl)
+        return;
+    Zeile& z = zeile(nr);
+    const quint32 vorher = z.arten;
+    if (vorher & hinweis::NichtVerarbeitet)
+        return; // a record is marked once
+    const quint32 nachher = vorher | hinweis::NichtVerarbeitet;
+    z.hinweis = eintragen(hinweis::MitFehler(m_verschieden.at(z.hinweis), grund));
+    z.arten = quint16(nachher);
+    m_zaehler.nachzaehlen(vorher, nachher);
+    const int spalte = int(ErgebnisSpalte::Hinweis);
+    if (vorher != 0) {
+        if (const int v = sichtbareZeile(nr); v >= 0)
+            Q_EMIT dataChanged(index(v, spalte), index(v, spalte));
+        return;
+    }
+    // The row joins the rows with hints.
+    if (m_hinweisZeilen.empty() || m_hinweisZeilen.back() < nr) {
+        m_hinweisZeilen.push_back(nr);
+        if (nr >= m_sichtbar || m_hinweiseUngeordnet)
+            return; // shown when published
+        if (m_nurHinweise) {
+            const int v = int(m_hinweisZeilen.size()) - 1;
+            beginInsertRows(QModelIndex(), v, v);
+            m_hinweisSichtbar = v + 1;
+            endInsertRows();
+        } else {
+            m_hinweisSichtbar = int(m_hinweisZeilen.size());
+            Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
+        }
+        return;
+    }
+    m_hinweisZeilen.push_back(nr);
+    m_hinweiseUngeordnet = true;
+    if (!m_nurHinweise && nr < m_sichtbar)
+        Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
+}
+
 void ErgebnisModell::veroeffentlichen() {
+    if (m_hinweiseUngeordnet) {
+        m_hinweiseUngeordnet = false;
+        if (m_nurHinweise)
+            beginResetModel();
+        std::sort(m_hinweisZeilen.begin(), m_hinweisZeilen.end());
+        m_hinweisSichtbar =
+            int(std::lower_bound(m_hinweisZeilen.begin(), m_hinweisZeilen.end(), m_sichtbar) - m_hinweisZeilen.begin());
+        if (m_nurHinweise)
+            endResetModel();
+    }
     if (m_sichtbar == m_anzahl)
         return;
     const int hinweise = int(m_hinweisZeilen.size());

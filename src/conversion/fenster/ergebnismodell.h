@@ -36,6 +36,10 @@ public:
     void kontoRotMarkieren();
     // The hints of the row begun last.
     void hinweiseSetzen(const Hinweise& hinweise);
+    // Row `nr` (in the order added) was not processed or not saved: its
+    // "Hinweis" cell names `grund` first and it counts as a row with a hint
+    // of its own kind. Marks any row, also one shown long ago.
+    void fehlerMarkieren(int nr, const QString& grund);
     // Shows the rows added since the last call to the views.
     void veroeffentlichen();
 
@@ -87,6 +91,9 @@ private:
     // Rows with hints, in the order added; the first m_hinweisSichtbar are published.
     std::vector<int> m_hinweisZeilen;
     int m_hinweisSichtbar = 0;
+    // Rows marked after later rows had hints: appended out of order, put in
+    // order in one go when published.
+    bool m_hinweiseUngeordnet = false;
     bool m_nurHinweise = false;
     hinweis::Zaehler m_zaehler;
 

@@ -580,6 +580,16 @@ void frmAccount::hinweiseSetzen(const Hinweise& hinweise) {
     m_ergebnis->hinweiseSetzen(hinweise);
 }
 
+void frmAccount::datensatzFehlgeschlagen(long datensatz, const QString& grund) {
+    m_ergebnis->fehlerMarkieren(int(qMin<long>(datensatz - 1, INT_MAX)), grund);
+}
+
+void frmAccount::datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) {
+    // A message box stays readable: a long list ends in "… und N weitere";
+    // every record is marked in the list, which the filter shows.
+    meldung(kopf + CRLF + DatensatzListenText(nummern, BerichtZeilenHoechstens), style);
+}
+
 int frmAccount::testmodus() {
     return m_chkTest->Value();
 }

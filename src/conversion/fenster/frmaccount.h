@@ -116,6 +116,8 @@ private:
     void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override;
     void kontoRotMarkieren() override;
     void hinweiseSetzen(const Hinweise& hinweise) override;
+    void datensatzFehlgeschlagen(long datensatz, const QString& grund) override;
+    void datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) override;
     int testmodus() override;
     int zielHaken(FeldRolle ziel) override;
     void fehlerAufgetreten(const Fehler& fehler) override;
@@ -124,6 +126,9 @@ private:
     void fortschritt(long anzahl) override;
     void gesamt(long anzahl) override;
     bool abbruchGewuenscht() override { return m_abbruch; }
+
+    // Lines of a report that names records, at most; the list marks them all.
+    static constexpr long BerichtZeilenHoechstens = 40;
 
     // Shows the rows so far and the progress, lets the window repaint.
     void laufAnzeigen();

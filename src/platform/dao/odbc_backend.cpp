@@ -56,6 +56,7 @@ QString grundtext(int nummer) {
 struct Diagnose {
     QString sqlState;
     QString text;
+    int nativ = 0;
 };
 
 // The diagnostic records of a handle; the first record that is not a warning decides.
@@ -71,7 +72,7 @@ QVector<Diagnose> diagnosen(SQLSMALLINT typ, SQLHANDLE h) {
         const SQLRETURN rc = SQLGetDiagRecW(typ, h, i, state, &nativ, text.data(), SQLSMALLINT(text.size()), &laenge);
         if (!SQL_SUCCEEDED(rc))
             break;
-        liste.append({ausW(state, 5), ausW(text.data(), qMin<qsizetype>(laenge, text.size() - 1)).trimmed()});
+        liste.append({ausW(state, 5), ausW(text.data(), qMin<qsizetype>(laenge, text.size() - 1)).trimmed(), int(nativ)});
     }
     return liste;
 }
@@ -80,20 +81,62 @@ QVector<Diagnose> diagnosen(SQLSMALLINT typ, SQLHANDLE h) {
 struct Befund {
     QString sqlState;
     QString text;
+    int nativ = 0; // the server's own number for the deciding record
 };
 Befund befundAus(SQLSMALLINT typ, SQLHANDLE h) {
     Befund b;
     const QVector<Diagnose> liste = diagnosen(typ, h);
     QStringList texte;
     for (const Diagnose& d : liste) {
-        if (b.sqlState.isEmpty() && !d.sqlState.startsWith(QLatin1String("01")))
+        if (b.sqlState.isEmpty() && !d.sqlState.startsWith(QLatin1String("01"))) {
             b.sqlState = d.sqlState;
+            b.nativ = d.nativ;
+        }
         texte << QStringLiteral("[%1] %2").arg(d.sqlState, d.text);
     }
-    if (b.sqlState.isEmpty() && !liste.isEmpty())
+    if (b.sqlState.isEmpty() && !liste.isEmpty()) {
         b.sqlState = liste.first().sqlState;
+        b.nativ = liste.first().nativ;
+    }
     b.text = texte.join(QLatin1Char(' '));
     return b;
+}
+
+// The connection is gone: SQLSTATE class 08, a server that ends the session
+// (PostgreSQL 57P0x), or a driver that says so under a general state
+// (MariaDB's client errors 2006 and 2013, psqlODBC's texts).
+bool verbindungWeg(const Befund& b) {
+    if (b.sqlState.startsWith(QLatin1String("08")) || b.sqlState.startsWith(QLatin1String("57P0")))
+        return true;
+    if (b.nativ == 2006 || b.nativ == 2013)
+        return true;
+    for (const char* wort : {"server closed the connection", "connection to the server was lost",
+                             "no connection to the server", "could not send query", "terminating connection",
+                             "lost connection", "server has gone away", "connection lost"})
+        if (b.text.contains(QLatin1String(wort), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The server rolled back the whole open transaction, not just the statement:
+// a deadlock victim (SQLSTATE 40001, MariaDB 1213), or a savepoint that no
+// longer exists because the transaction it belonged to is gone (MariaDB 1305).
+// Only for servers that do not undo a failed statement alone (psqlODBC does,
+// in a savepoint of its own, so its transaction survives a deadlock).
+bool transaktionWeg(const Befund& b) {
+    return b.sqlState == QLatin1String("40001") || b.sqlState == QLatin1String("40P01") || b.nativ == 1213 ||
+           b.nativ == 1305 ||
+           (b.text.contains(QLatin1String("SAVEPOINT"), Qt::CaseInsensitive) &&
+            b.text.contains(QLatin1String("does not exist"), Qt::CaseInsensitive));
+}
+
+// A statement that reported success with a warning that a value was cut
+// (SQLSTATE 01004): the value is not what was written.
+bool abgeschnitten(SQLSMALLINT typ, SQLHANDLE h) {
+    for (const Diagnose& d : diagnosen(typ, h))
+        if (d.sqlState == QLatin1String("01004"))
+            return true;
+    return false;
 }
 
 // A column of a table as the driver describes it.
@@ -154,21 +197,46 @@ struct Verbindung {
     bool statementRollback = false; // the driver undoes a failed statement, and only that (psqlODBC)
     bool fehlerBeendetTransaktion = false; // it does not: a failed statement ends or spoils the transaction
 
-    bool nutzerTransaktion = false;
+    // Whether a transaction of the program is open. The server may end it on
+    // its own (a deadlock, a lost connection): fehler() notes that.
+    mutable bool nutzerTransaktion = false;
+    // The connection was lost: every later call fails, a commit too (a
+    // driver may report success for a commit on a dead connection).
+    mutable bool abgerissen = false;
     int ausstehend = 0; // writes outside a transaction not yet committed
     std::vector<SQLHSTMT*> cursor;        // the statement slots of the open recordsets
     QHash<QString, SQLHSTMT> vorbereitet; // prepared writes, by their SQL
 
     ~Verbindung() { schliessen(); }
 
-    [[noreturn]] void fehler(SQLSMALLINT typ, SQLHANDLE h, int nummer = 0) const {
-        const Befund b = befundAus(typ, h);
+    [[noreturn]] void fehler(SQLSMALLINT typ, SQLHANDLE h, int nummer = 0) const { werfen(befundAus(typ, h), nummer); }
+
+    // Raises what the driver said; a lost connection or a transaction the
+    // server rolled back is noted first, so that nothing is committed on
+    // their account afterwards.
+    [[noreturn]] void werfen(const Befund& b, int nummer = 0) const {
         if (nummer == 0)
             nummer = NummerAusSqlState(b.sqlState);
         QString text = grundtext(nummer);
         if (!b.text.isEmpty())
             text += QLatin1Char(' ') + b.text;
-        throw Fehler(nummer, PasswortVerbergen(text, passwort));
+        Fehler f(nummer, PasswortVerbergen(text, passwort));
+        if (verbindungWeg(b)) {
+            abgerissen = true;
+            nutzerTransaktion = false;
+            f.SetWeite(Fehler::Reichweite::Verbindung);
+        } else if (nutzerTransaktion && !statementRollback && transaktionWeg(b)) {
+            nutzerTransaktion = false;
+            f.SetWeite(Fehler::Reichweite::Transaktion);
+        }
+        throw f;
+    }
+
+    [[noreturn]] void verbindungAbgerissen() const {
+        Fehler f(nr::OdbcAufrufFehlgeschlagen,
+                 grundtext(nr::OdbcAufrufFehlgeschlagen) + QStringLiteral(" Die Verbindung zur Datenbank ist abgerissen."));
+        f.SetWeite(Fehler::Reichweite::Verbindung);
+        throw f;
     }
 
     void pruefen(SQLRETURN rc, SQLSMALLINT typ, SQLHANDLE h) const {
@@ -179,6 +247,8 @@ struct Verbindung {
     void pruefeOffen() const {
         if (!verbunden)
             throw Fehler(nr::ObjektUngueltig, QStringLiteral("Objekt ungültig oder nicht mehr festgelegt."));
+        if (abgerissen)
+            verbindungAbgerissen();
     }
 
     SQLHSTMT neueAnweisung() {
@@ -218,7 +288,7 @@ struct Verbindung {
     // Ends the layer's own transaction when nothing needs it any more: no
     // transaction of the program and no recordset reading.
     void ruhepunkt() {
-        if (verbunden && !nutzerTransaktion && cursor.empty())
+        if (verbunden && !abgerissen && !nutzerTransaktion && cursor.empty())
             transaktionBeenden(true);
     }
 
@@ -774,6 +844,10 @@ protected:
     bool geoeffnet() const override { return m_sel && m_v->verbunden; }
 
     void holen() override {
+        if (m_v->abgerissen) {
+            m_eof = true;
+            m_v->verbindungAbgerissen();
+        }
         const SQLRETURN rc = SQLFetch(m_sel);
         if (rc == SQL_NO_DATA) {
             m_eof = true;
@@ -818,6 +892,13 @@ protected:
                 SQLFreeStmt(h, SQL_CLOSE);
                 throw;
             }
+        }
+        // A value cut to fit its column was not written as it is: the save failed.
+        if (rc == SQL_SUCCESS_WITH_INFO && abgeschnitten(SQL_HANDLE_STMT, h)) {
+            const Befund b = befundAus(SQL_HANDLE_STMT, h);
+            SQLFreeStmt(h, SQL_CLOSE);
+            throw Fehler(nr::FeldZuKlein, PasswortVerbergen(grundtext(nr::FeldZuKlein) + QLatin1Char(' ') + b.text,
+                                                            m_v->passwort));
         }
         SQLLEN geaendert = 0;
         if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(h, &geaendert)))
@@ -910,7 +991,9 @@ private:
             }
         }
         const SQLRETURN rc = SQLExecute(h);
-        bool gut = SQL_SUCCEEDED(rc) && bearbeitet == n;
+        if (!SQL_SUCCEEDED(rc))
+            weiterreichendWerfen(h);
+        bool gut = SQL_SUCCEEDED(rc) && bearbeitet == n && !abgeschnitten(SQL_HANDLE_STMT, h);
         for (size_t r = 0; gut && r < n; ++r)
             gut = status[r] == SQL_PARAM_SUCCESS || status[r] == SQL_PARAM_SUCCESS_WITH_INFO;
         // Every record must have been found again: one row changed each. A
@@ -998,6 +1081,20 @@ private:
                  wo.join(QStringLiteral(" AND ")));
     }
 
+    // A failed send whose failure reaches beyond its own records (the
+    // connection is gone, or the server rolled back the transaction) is
+    // raised: saving its records one by one would not help.
+    void weiterreichendWerfen(SQLHSTMT h) {
+        const Befund b = befundAus(SQL_HANDLE_STMT, h);
+        if (verbindungWeg(b) || (m_v->nutzerTransaktion && !m_v->statementRollback && transaktionWeg(b))) {
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(1), 0);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+            m_v->werfen(b);
+        }
+    }
+
     Gesendet mehrzeiligSenden(SQLULEN n) {
         // The kept statement belongs to the fields of the queue it was made for.
         if (m_mehrzeilig && m_mehrzeiligSql != m_vSql) {
@@ -1027,7 +1124,14 @@ private:
             } catch (const Fehler&) {
                 return ab > 0 ? Gesendet::Fehlgeschlagen : Gesendet::NichtMoeglich;
             }
-            const Gesendet g = mehrzeiligAusfuehren(h, ab, m);
+            Gesendet g = Gesendet::Fehlgeschlagen;
+            try {
+                g = mehrzeiligAusfuehren(h, ab, m);
+            } catch (...) {
+                if (h != m_mehrzeilig)
+                    m_v->freigeben(h);
+                throw;
+            }
             if (h != m_mehrzeilig)
                 m_v->freigeben(h);
             if (g == Gesendet::NichtMoeglich && ab == 0 && !m_mehrzeiligGelungen) {
@@ -1061,6 +1165,7 @@ private:
         }
         const SQLRETURN rc = SQLExecute(h);
         if (!SQL_SUCCEEDED(rc)) {
+            weiterreichendWerfen(h);
             const bool nichtGenommen = befundAus(SQL_HANDLE_STMT, h).sqlState.startsWith(QLatin1String("42"));
             SQLFreeStmt(h, SQL_CLOSE);
             return nichtGenommen ? Gesendet::NichtMoeglich : Gesendet::Fehlgeschlagen;
@@ -1324,7 +1429,16 @@ std::unique_ptr<Database> oeffnen(const QString& connect, bool readOnly) {
     if (SQL_SUCCEEDED(SQLGetInfoW(v->dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &verhalten, sizeof(verhalten), nullptr)))
         v->cursorUeberlebtRollback = verhalten == SQL_CB_PRESERVE;
     v->standardSchema = standardSchemaLesen(v);
-    v->statementRollback = v->infoText(SQL_DBMS_NAME).contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+    const QString dbms = v->infoText(SQL_DBMS_NAME);
+    v->statementRollback = dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+    // MariaDB and MySQL outside strict mode cut a text too long for its
+    // column and report success: this session refuses it instead, as the
+    // other servers do, so the record fails and keeps its old value.
+    if (!readOnly &&
+        (dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
+         dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)))
+        v->direkt(QStringLiteral(
+            "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))"));
     if (v->statementRollback && !readOnly)
         v->fehlerBeendetTransaktion = !transaktionUeberlebtFehler(*v);
     v->ruhepunkt();
