@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace pgtest;
 
 class TstKonvertierungOdbc : public QObject {
@@ -611,6 +614,70 @@ private Q_SLOTS:
         jederDatensatzVerbucht(server, ui, e, Anzahl);
         QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE iban IS NOT NULL")),
                  QStringLiteral("10000"));
+    }
+
+    // MariaDB chooses the run as the victim of a deadlock and rolls back its
+    // whole transaction: every record of the open batch is named, not only
+    // those of the failing send, and the run goes on after the question.
+    void deadlockVictimNamesItsBatch() {
+        const QString connect = umgebung("KONTOFLUX_MARIA_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        constexpr int Anzahl = 3000;
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), Anzahl, 0), qPrintable(server.fehler));
+        QVERIFY(server.ausfuehren(QStringLiteral("DROP TABLE IF EXISTS ballast")));
+        QVERIFY(server.ausfuehren(QStringLiteral("CREATE TABLE ballast (n int) ENGINE=InnoDB")));
+        // The other transaction weighs more than the run's (InnoDB rolls back
+        // the lighter one) and holds record 2500, which the last send needs.
+        PgDirekt andere(connect);
+        QVERIFY2(andere.ok(), qPrintable(andere.fehler));
+        QVERIFY(andere.ausfuehren(QStringLiteral("START TRANSACTION")));
+        QVERIFY2(andere.ausfuehren(QStringLiteral("INSERT INTO ballast SELECT seq FROM seq_1_to_50000")),
+                 qPrintable(andere.fehler));
+        QVERIFY(andere.ausfuehren(QStringLiteral("UPDATE kunden_stapel SET bankname = 'andere' WHERE nr = 2500")));
+        struct Verklemmung : Aufzeichnung {
+            PgDirekt* server = nullptr;
+            PgDirekt* andere = nullptr;
+            std::thread wartend;
+            bool wartet = false;
+            void fortschritt(long n) override {
+                Aufzeichnung::fortschritt(n);
+                if (n != 1500 || wartend.joinable())
+                    return;
+                // Record 1 is saved in the run's open batch: the other transaction waits for it.
+                wartend = std::thread([this] {
+                    andere->ausfuehren(QStringLiteral("UPDATE kunden_stapel SET bankname = 'andere' WHERE nr = 1"));
+                });
+                for (int i = 0; i < 500 && !wartet; ++i) {
+                    wartet = server->wert(QStringLiteral("SELECT count(*) FROM information_schema.processlist WHERE "
+                                                         "info LIKE 'UPDATE kunden_stapel SET bankname%nr = 1'")) ==
+                             QLatin1String("1");
+                    if (!wartet)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        } ui;
+        ui.server = &server;
+        ui.andere = &andere;
+        ui.test = 0;
+        const auto e = stapelLauf(connect, QStringLiteral("kunden_stapel"), ui);
+        if (ui.wartend.joinable())
+            ui.wartend.join();
+        andere.ausfuehren(QStringLiteral("ROLLBACK"));
+        QVERIFY(ui.wartet);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        bool verklemmt = false;
+        for (const Fehler& f : ui.fehler)
+            verklemmt = verklemmt || f.Weite() == Fehler::Reichweite::Transaktion;
+        QVERIFY(verklemmt);
+        jederDatensatzVerbucht(server, ui, e, Anzahl);
+        // Records 1 to 2000 went in the rolled-back batch, 2001 to 3000 in the failed send.
+        QCOMPARE(e.nichtVerarbeitet, long(Anzahl));
+        QVERIFY(ui.texte().last().startsWith(QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                            "Datensatz 1\r\nDatensatz 2\r\n")));
+        QVERIFY(ui.texte().last().endsWith(QStringLiteral("Datensatz 2999\r\nDatensatz 3000\r\n")));
     }
 
     // A server that would cut a value to fit its column (MariaDB outside
