@@ -481,6 +481,102 @@ private Q_SLOTS:
         QCOMPARE(m_k->meldungen.meldungen.first().style, vb::OKOnly + vb::Exclamation);
     }
 
+    // A record the run could not process or save is marked in its row: the
+    // "Hinweis" cell says why, it counts as a hint kind of its own, the filter
+    // keeps it and the export carries the mark. A converted row keeps its look.
+    void fehlgeschlageneZeilenMarkiert() {
+        const QString pfad = datei(
+            QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN TEXT "
+                           "CHECK (Konto <> '2' OR IBAN IS NULL), BIC TEXT, Bankname TEXT);"
+                           "INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),('37040044','2'),"
+                           "('37040044','3;4'),('37040044','5');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        for (int i = 2; i < 5; ++i)
+            f().txtDaten(i)->SetCheckValue(1);
+        klicken(f().chkTest()); // write mode
+        m_k->meldungen.setNextAnswer(vb::No);
+        m_k->meldungen.setNextAnswer(vb::No);
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                "Datensatz 2\r\nDatensatz 3\r\n"));
+        const QStringList hinweise = spalte(int(ErgebnisSpalte::Hinweis));
+        QCOMPARE(hinweise[0], QString());
+        QVERIFY2(hinweise[1].startsWith(QStringLiteral("Nicht gespeichert: Eine Gültigkeitsregel wurde verletzt.")),
+                 qPrintable(hinweise[1]));
+        QVERIFY2(hinweise[2].startsWith(QStringLiteral("IBAN nicht gebildet: ")), qPrintable(hinweise[2]));
+        QCOMPARE(hinweise[3], QString());
+        QCOMPARE(f().lblHinweise()->text(), QStringLiteral("Zeilen mit Hinweis: 2 (nicht verarbeitet: 2)"));
+
+        klicken(f().chkHinweise());
+        QAbstractItemModel* m = f().lvErg()->model();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("3;4"));
+        m_k->dateiauswahl.setNextAnswer(m_tmp.filePath(QStringLiteral("markiert.csv")));
+        klicken(f().cmdExport());
+        const QList<QStringList> gelesen = csvLesen(m_tmp.filePath(QStringLiteral("markiert.csv")));
+        QCOMPARE(gelesen.size(), 3);
+        QCOMPARE(gelesen[1][5], hinweise[1]);
+        QCOMPARE(gelesen[2][5], hinweise[2]);
+        klicken(f().chkHinweise());
+    }
+
+    // Marks that come after the row was shown (a batch lost at its commit)
+    // reach the row, the count and the filter, in record order.
+    void spaeteMarkenImModell_data() {
+        QTest::addColumn<bool>("gefiltert");
+        QTest::newRow("all rows shown") << false;
+        QTest::newRow("only rows with hints") << true;
+    }
+    void spaeteMarkenImModell() {
+        QFETCH(bool, gefiltert);
+        ErgebnisModell m;
+        m.setNurHinweise(gefiltert);
+        for (int i = 0; i < 6; ++i) {
+            m.zeileBeginnen();
+            m.zelleSetzen(int(ErgebnisSpalte::BLZ), QString::number(i));
+            if (i == 4)
+                m.hinweiseSetzen(Hinweise{hinweis::BlzUnbekannt, QStringLiteral("Bankleitzahl unbekannt")});
+        }
+        m.veroeffentlichen();
+        QCOMPARE(m.rowCount(), gefiltert ? 1 : 6);
+        const QString grund = QStringLiteral("Nicht gespeichert: verloren");
+        for (int i : {1, 4, 2})
+            m.fehlerMarkieren(i, grund);
+        m.fehlerMarkieren(1, grund); // once only
+        m.veroeffentlichen();
+        QCOMPARE(m.hinweisZaehler().zeilen, 3L);
+        QCOMPARE(m.hinweisZaehler().jeArt[7], 3L);
+        QCOMPARE(m.hinweisZaehler().jeArt[3], 1L);
+        QCOMPARE(m.text(4, int(ErgebnisSpalte::Hinweis)), grund + QStringLiteral("; Bankleitzahl unbekannt"));
+        QCOMPARE(m.text(1, int(ErgebnisSpalte::Hinweis)), grund);
+        QCOMPARE(m.text(0, int(ErgebnisSpalte::Hinweis)), QString());
+        QStringList gezeigt;
+        for (int r = 0; r < m.rowCount(); ++r)
+            gezeigt << m.index(r, 0).data().toString();
+        QCOMPARE(gezeigt, gefiltert ? QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")})
+                                    : QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                                   QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
+    }
+
+    // A long report stays readable: the window's message ends in "… und N
+    // weitere"; every record is marked in the list all the same.
+    void langerBerichtGekuerzt() {
+        const QString pfad =
+            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1500) "
+                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', '' FROM n;"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        const QString bericht = texte().last();
+        QVERIFY2(bericht.endsWith(QStringLiteral("Datensatz 40\r\n… und 1.460 weitere\r\n")), qPrintable(bericht.right(80)));
+        QCOMPARE(bericht.count(QStringLiteral("Datensatz ")), 40);
+        QCOMPARE(f().ergebnis()->hinweisZaehler().jeArt[7], 1500L);
+    }
+
     // With the filter on, a new run shows its rows with hints as they come.
     void filterWaehrendDesLaufs() {
         const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES "
