@@ -276,7 +276,18 @@ public:
         if (!m_offen || datensatz != m_zeilenNummer || (m_arten & hinweis::NichtVerarbeitet))
             return;
         const int h = int(ErgebnisSpalte::Hinweis);
-        m_zellen[h] = hinweis::MitFehler((m_gesetzt & (1u << h)) ? m_zellen[h] : QString(), grund);
+        const QString alt = (m_gesetzt & (1u << h)) ? m_zellen[h] : QString();
+        // Rows failing for the same reason with the same hints share one
+        // text, and so its encoding: a run where every record fails keeps a
+        // few texts, not one per record.
+        const QString schluessel = alt + QChar(0) + grund;
+        auto it = m_marken.constFind(schluessel);
+        if (it == m_marken.constEnd()) {
+            if (m_marken.size() > 256)
+                m_marken.clear();
+            it = m_marken.insert(schluessel, hinweis::MitFehler(alt, grund));
+        }
+        m_zellen[h] = it.value();
         m_gesetzt |= 1u << h;
         m_zaehler.nachzaehlen(m_arten, m_arten | hinweis::NichtVerarbeitet);
         m_arten |= hinweis::NichtVerarbeitet;
@@ -436,6 +447,7 @@ private:
     QString m_zellen[ErgebnisSpaltenAnzahl];
     unsigned m_gesetzt = 0; // the cells set in the open row
     quint32 m_arten = 0;    // the hints of the open row
+    QHash<QString, QString> m_marken; // the hint texts with a mark, by the row's hints and reason
     long m_zeilenNummer = 0; // rows begun: row i belongs to record i
     QByteArray m_puffer;
     ErgebnisCsv* m_csv;
