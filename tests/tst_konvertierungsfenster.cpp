@@ -520,7 +520,11 @@ private Q_SLOTS:
             schreibeDatei(ziel, frueher);
             QVERIFY(platte.fuellen());
         } else if (fall == QLatin1String("geraet")) {
-            ziel = VollesGeraet(m_tmp.path());
+            // The chooser adds ".csv" to a bare device name; a ".csv" name
+            // that links to the device reaches it all the same.
+            QVERIFY(QDir().mkpath(ordner));
+            ziel = ordner + QStringLiteral("/geraet.csv");
+            QVERIFY(QFile::link(VollesGeraet(m_tmp.path()), ziel));
         } else {
             QVERIFY(QDir().mkpath(ordner + QStringLiteral("/echt")));
             schreibeDatei(ordner + QStringLiteral("/echt/ergebnis.csv"), frueher);
@@ -554,7 +558,8 @@ private Q_SLOTS:
                      (QStringList{QStringLiteral(".fueller"), QStringLiteral("ergebnis.csv")}));
         } else {
             QVERIFY2(m.text.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(m.text));
-            QVERIFY(IstGeraet(ziel));
+            QVERIFY(QFileInfo(ziel).isSymLink());
+            QVERIFY(IstGeraet(QFileInfo(ziel).symLinkTarget()));
         }
     }
 
