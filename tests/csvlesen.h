@@ -4,17 +4,10 @@
 #include <QList>
 #include <QStringList>
 
-// Reads a CSV file as the export writes it: BOM, ';', CR LF, fields in double quotes where needed.
-inline QList<QStringList> csvLesen(const QString& pfad, bool* mitBom = nullptr) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray roh = f.readAll();
-    if (mitBom)
-        *mitBom = roh.startsWith("\xEF\xBB\xBF");
-    if (roh.startsWith("\xEF\xBB\xBF"))
-        roh.remove(0, 3);
-    const QString text = QString::fromUtf8(roh);
+// Splits CSV text: ';' between fields, fields in double quotes where needed,
+// lines ending in CR LF (the export) or, with `nurLf`, in LF (the command
+// line's result rows).
+inline QList<QStringList> csvZerlegen(const QString& text, bool nurLf = false) {
     QList<QStringList> zeilen;
     QStringList zeile;
     QString feld;
@@ -35,12 +28,17 @@ inline QList<QStringList> csvLesen(const QString& pfad, bool* mitBom = nullptr) 
         } else if (c == QLatin1Char(';')) {
             zeile << feld;
             feld.clear();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+        } else if (c == QLatin1Char('\r') && !nurLf && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
             zeile << feld;
             zeilen << zeile;
             zeile.clear();
             feld.clear();
             ++i;
+        } else if (c == QLatin1Char('\n') && nurLf) {
+            zeile << feld;
+            zeilen << zeile;
+            zeile.clear();
+            feld.clear();
         } else {
             feld += c;
         }
@@ -50,3 +48,16 @@ inline QList<QStringList> csvLesen(const QString& pfad, bool* mitBom = nullptr) 
     return zeilen;
 }
 
+
+// Reads a CSV file as the export writes it: BOM, ';', CR LF, fields in double quotes where needed.
+inline QList<QStringList> csvLesen(const QString& pfad, bool* mitBom = nullptr) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray roh = f.readAll();
+    if (mitBom)
+        *mitBom = roh.startsWith("\xEF\xBB\xBF");
+    if (roh.startsWith("\xEF\xBB\xBF"))
+        roh.remove(0, 3);
+    return csvZerlegen(QString::fromUtf8(roh));
+}

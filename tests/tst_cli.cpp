@@ -2,15 +2,20 @@
 #include "bankdata/moddatensystem.h"
 #include "bankdata/modexport.h"
 #include "blzserver.h"
+#include "csvlesen.h"
+#include "kleinesdateisystem.h"
 #include "platform/dao/sqlite_backend.h"
 #include "platform/settings/einstellungen.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 struct Aufruf {
@@ -176,7 +181,8 @@ private Q_SLOTS:
     }
 
     // The hints as sixth column, their count on standard error, and the
-    // same rows in the CSV file (without the red mark's "(!)").
+    // same rows in the CSV file (without the red mark's "(!)"). A field
+    // holding the separator is quoted on standard output as in the file.
     void convertHintsAndCsv() {
         const QString pfad = kunden(QStringLiteral("('37040044','532013000'),('38050000','1234567'),('99999999','1'),"
                                                    "('37040044','12A');"));
@@ -186,8 +192,8 @@ private Q_SLOTS:
         const QStringList zeilen = a.aus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList erwartet{
             QStringLiteral("37040044;532013000;Commerzbank;COBADEFFXXX;DE89370400440532013000;"),
-            QStringLiteral("38050000;1234567;Sparkasse Bonn -alt-;COLSDE33BON;DE44380500000001234567;Prüfziffer der "
-                           "Kontonummer falsch; Bankleitzahl wird gelöscht, Nachfolger: 37050198"),
+            QStringLiteral("38050000;1234567;Sparkasse Bonn -alt-;COLSDE33BON;DE44380500000001234567;\"Prüfziffer der "
+                           "Kontonummer falsch; Bankleitzahl wird gelöscht, Nachfolger: 37050198\""),
             QStringLiteral("99999999;1;Nicht ermittelbar;Nicht ermittelbar;DE93999999990000000001;Bankleitzahl unbekannt"),
             QStringLiteral("37040044;12A;Commerzbank;COBADEFFXXX;DE8437040044000000012A;Kontonummer enthält Buchstaben")};
         QCOMPARE(zeilen.mid(0, 4), erwartet);
@@ -199,13 +205,92 @@ private Q_SLOTS:
         QByteArray roh = f.readAll();
         QVERIFY(roh.startsWith("\xEF\xBB\xBF"));
         roh.remove(0, 3);
-        // The hint of row 2 holds "; " and is quoted; the others need no quotes.
-        QString zwei = erwartet[1];
-        zwei.replace(QStringLiteral("COLSDE33BON;DE44380500000001234567;Prüfziffer"),
-                     QStringLiteral("COLSDE33BON;DE44380500000001234567;\"Prüfziffer"));
-        QCOMPARE(QString::fromUtf8(roh), QStringLiteral("BLZ;Konto;Bankname;BIC;IBAN;Hinweis\r\n") + erwartet[0] +
-                                            QStringLiteral("\r\n") + zwei + QStringLiteral("\"\r\n") + erwartet[2] +
-                                            QStringLiteral("\r\n") + erwartet[3] + QStringLiteral("\r\n"));
+        QCOMPARE(QString::fromUtf8(roh), QStringLiteral("BLZ;Konto;Bankname;BIC;IBAN;Hinweis\r\n") +
+                                            erwartet.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+
+    // Result rows whose cells hold ';', '"' or a line break read back into
+    // the cells of the table, as the CSV file of the same run does.
+    void convertRowsReadBack() {
+        const QStringList konten{QStringLiteral("1;2"), QStringLiteral("3\"4"), QStringLiteral("5\n6"),
+                                 QStringLiteral("\"\";"), QStringLiteral("532013000")};
+        const QString pfad = kunden(QStringLiteral("('37040044','1;2'),('37040044','3\"4'),('37040044','5'||char(10)||'6'),"
+                                                   "('37040044','\"\";'),('37040044','532013000');"));
+        const QString csv = m_tmp.filePath(QStringLiteral("zurueck.csv"));
+        const Aufruf a = starten(konvertieren(pfad) << QStringLiteral("--bei-fehler") << QStringLiteral("weiter")
+                                                    << QStringLiteral("--csv") << csv);
+        QVERIFY2(a.rc != 2, qPrintable(a.fehler));
+        QList<QStringList> zeilen = csvZerlegen(a.aus, true);
+        // The report follows the rows.
+        QVERIFY(zeilen.size() > konten.size());
+        zeilen = zeilen.mid(0, konten.size());
+        for (int i = 0; i < konten.size(); ++i) {
+            QCOMPARE(zeilen[i].size(), 6);
+            QCOMPARE(zeilen[i][0], QStringLiteral("37040044"));
+            QCOMPARE(zeilen[i][1], konten[i]);
+            QCOMPARE(zeilen[i][2], QStringLiteral("Commerzbank"));
+        }
+        QCOMPARE(zeilen[4][4], QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(csvLesen(csv).mid(1), zeilen);
+    }
+
+    // The CSV file is written whole or not at all: a full disk or a device
+    // fails the command (exit 2) with the reason and leaves an earlier file
+    // of that name as it was; a device is refused before the run and stays
+    // a device; a link is written through and stays a link.
+    void convertCsvTargets_data() {
+        QTest::addColumn<QString>("fall");
+        QTest::newRow("full disk") << QStringLiteral("voll");
+        QTest::newRow("device that takes no byte") << QStringLiteral("geraet");
+        QTest::newRow("link to an earlier export") << QStringLiteral("link");
+    }
+    void convertCsvTargets() {
+        QFETCH(QString, fall);
+        const QString pfad = kunden(QStringLiteral("('37040044','532013000'),('38050000','1234567');"));
+        const QByteArray frueher = "BLZ;Konto\r\n1;2\r\n";
+        const QString ordner = m_tmp.filePath(QStringLiteral("csv_") + fall);
+        std::optional<KleinesDateisystem> platte;
+        QString ziel;
+        if (fall == QLatin1String("voll")) {
+            platte.emplace(ordner, 256);
+            if (!platte->bereit())
+                QSKIP(qPrintable(platte->grund()));
+            ziel = platte->pfad(QStringLiteral("ergebnis.csv"));
+            schreiben(ziel, frueher);
+            QVERIFY(platte->fuellen());
+        } else if (fall == QLatin1String("geraet")) {
+            ziel = VollesGeraet(m_tmp.path());
+        } else {
+            QVERIFY(QDir().mkpath(ordner + QStringLiteral("/echt")));
+            schreiben(ordner + QStringLiteral("/echt/ergebnis.csv"), frueher);
+            ziel = ordner + QStringLiteral("/link.csv");
+            QVERIFY(QFile::link(QStringLiteral("echt/ergebnis.csv"), ziel));
+        }
+        const Aufruf a = starten(konvertieren(pfad) << QStringLiteral("--csv") << ziel);
+        if (fall == QLatin1String("link")) {
+            QCOMPARE(a.rc, 0);
+            QVERIFY(QFileInfo(ziel).isSymLink());
+            const QList<QStringList> gelesen = csvLesen(ordner + QStringLiteral("/echt/ergebnis.csv"));
+            QCOMPARE(gelesen.size(), 3);
+            QCOMPARE(gelesen[1][4], QStringLiteral("DE89370400440532013000"));
+            return;
+        }
+        QCOMPARE(a.rc, 2);
+        if (fall == QLatin1String("voll")) {
+            QVERIFY2(a.fehler.contains(QStringLiteral("Die CSV-Datei %1 konnte nicht geschrieben werden: Der Datenträger "
+                                                      "ist voll").arg(ziel)),
+                     qPrintable(a.fehler));
+            QVERIFY2(a.fehler.contains(QStringLiteral("Die vorhandene Datei wurde nicht verändert.")), qPrintable(a.fehler));
+            QFile alt(ziel);
+            QVERIFY(alt.open(QIODevice::ReadOnly));
+            QCOMPARE(alt.readAll(), frueher);
+            QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral(".fueller"), QStringLiteral("ergebnis.csv")}));
+        } else {
+            QVERIFY2(a.fehler.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(a.fehler));
+            QVERIFY(a.aus.isEmpty()); // refused before the run
+            QVERIFY(IstGeraet(ziel));
+        }
     }
 
     // A CSV file that cannot be created stops the run before it writes anything.
@@ -238,8 +323,8 @@ private Q_SLOTS:
             << QStringLiteral("370400440;1 (!);Nicht ermittelbar;Nicht ermittelbar;;");
         QTest::newRow("error question answered weiter")
             << QStringLiteral("('370400440','1');") << QStringLiteral("weiter") << 1 << QStringLiteral("Fehler 5: ")
-            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;;IBAN nicht gebildet: Ungültiger "
-                              "Prozeduraufruf oder ungültiges Argument; Bankleitzahl unbekannt");
+            << QStringLiteral("370400440;1;Nicht ermittelbar;Nicht ermittelbar;;\"IBAN nicht gebildet: Ungültiger "
+                              "Prozeduraufruf oder ungültiges Argument; Bankleitzahl unbekannt\"");
         QTest::newRow("account with blanks, weiter")
             << QStringLiteral("('37040044','532 013 000'),('37040044','532013000');") << QStringLiteral("weiter") << 1
             << QStringLiteral("Fehler 5: ")

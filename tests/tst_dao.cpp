@@ -5,11 +5,15 @@
 #include "platform/dao/fehlernummern.h"
 #include "platform/dao/sqlite_backend.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace dao;
@@ -556,6 +560,154 @@ private Q_SLOTS:
         QCOMPARE(erhalten, nummer);
         QCOMPARE(inhalt(*db, tabelle), vorher);
         QCOMPARE(inhalt(*oeffnen(geschuetzt, pfad), tabelle), vorher);
+    }
+
+    // Generated columns are fields like any other for reading, in the
+    // table's order; writing one is refused with 3164 (typed save included)
+    // and changes nothing. A virtual table's hidden column is no field.
+    void berechneteSpalten() {
+        const QString pfad = neuerPfad();
+        {
+            auto db = sqlite::anlegen(pfad);
+            sqlite::schemaAusfuehren(*db, uR"(
+CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, Land TEXT, BLZ TEXT,
+                     Voll TEXT GENERATED ALWAYS AS (Land || BLZ) VIRTUAL,
+                     Konto TEXT, Laenge INTEGER GENERATED ALWAYS AS (length(Konto)) STORED, IBAN TEXT);
+INSERT INTO Kunden (Land, BLZ, Konto) VALUES ('DE', '37040044', '532013000');
+CREATE VIRTUAL TABLE Suche USING fts5(Text);
+INSERT INTO Suche VALUES ('Commerzbank');
+)"_s);
+            db->Close();
+        }
+        auto db = DBEngine::OpenDatabase(pfad);
+        auto rs = db->OpenRecordset(u"Kunden"_s, dbOpenDynaset);
+        QStringList namen;
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            namen << rs->FieldName(i);
+        QCOMPARE(namen, (QStringList{u"Nr"_s, u"Land"_s, u"BLZ"_s, u"Voll"_s, u"Konto"_s, u"Laenge"_s, u"IBAN"_s}));
+        QCOMPARE(rs->Value(u"Voll"_s).toString(), u"DE37040044"_s);
+        QCOMPARE(rs->Value(u"Laenge"_s).toLongLong(), 9LL);
+        QVERIFY(rs->FeldBeschreibbar(rs->FieldIndex(u"IBAN"_s)));
+        QVERIFY(!rs->FeldBeschreibbar(rs->FieldIndex(u"Voll"_s)));
+        QVERIFY(!rs->FeldBeschreibbar(rs->FieldIndex(u"Laenge"_s)));
+        // Read on a restricted recordset, as a run reads its source fields.
+        rs->FelderBeschraenken({rs->FieldIndex(u"Voll"_s)});
+        QCOMPARE(rs->Value(u"Voll"_s).toString(), u"DE37040044"_s);
+
+        for (const QString& feld : {u"Voll"_s, u"Laenge"_s}) {
+            Fehler gefangen(0, QString());
+            try {
+                rs->Edit();
+                rs->SetValue(feld, u"1"_s);
+                rs->Update();
+            } catch (const Fehler& f) {
+                gefangen = f;
+                rs->CancelUpdate();
+            }
+            QCOMPARE(gefangen.Number(), nr::FeldNichtAktualisierbar);
+            QCOMPARE(gefangen.Description(),
+                     u"Das Feld '%1' wird von der Datenbank berechnet und kann nicht beschrieben werden."_s.arg(feld));
+            const QString text = u"X"_s;
+            const Recordset::TextZuweisung z[] = {{rs->FieldIndex(u"IBAN"_s), &text}, {rs->FieldIndex(feld), &text}};
+            QCOMPARE(fehlerNr([&] {
+                         if (!rs->TexteSpeichern(z)) {
+                             rs->Edit();
+                             rs->SetValue(z[0].feld, text);
+                             rs->SetValue(z[1].feld, text);
+                             rs->Update();
+                         }
+                     }),
+                     nr::FeldNichtAktualisierbar);
+            rs->CancelUpdate();
+        }
+        QCOMPARE(inhalt(*db, u"Kunden"_s), QStringList{u"1|DE|37040044|DE37040044|532013000|9|NULL"_s});
+
+        auto suche = db->OpenRecordset(u"Suche"_s, dbOpenSnapshot);
+        QCOMPARE(suche->FieldCount(), 1);
+        QCOMPARE(suche->FieldName(0), u"Text"_s);
+    }
+
+    // A write that SQLite refuses for a reason other than a read-only file
+    // says what happened, under another number than 3027: the file deleted
+    // while open, the folder read-only (no journal can be made there).
+    void schreibgeschuetztGruende_data() {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<int>("nummer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("file deleted while open")
+            << u"geloescht"_s << nr::DateiNichtGefunden
+            << u"Die Datenbankdatei wurde während des Laufs gelöscht oder verschoben."_s;
+        QTest::newRow("read-only folder")
+            << u"ordner"_s << nr::ZugriffVerweigert
+            << u"Der Ordner der Datenbank ist schreibgeschützt; SQLite kann dort keine Journaldatei anlegen."_s;
+        QTest::newRow("read-only file") << u"datei"_s << nr::NurLesen << Beschreibung(nr::NurLesen);
+    }
+    void schreibgeschuetztGruende() {
+        QFETCH(QString, fall);
+        QFETCH(int, nummer);
+        QFETCH(QString, text);
+        const QString ordner = m_dir.filePath(u"ro_"_s + fall);
+        QVERIFY(QDir().mkpath(ordner));
+        const QString pfad = ordner + u"/kunden.db"_s;
+        QVERIFY(QFile::copy(datei(false, KundenSchema), pfad));
+        QFile::setPermissions(pfad, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther |
+                                        QFile::ReadGroup | QFile::WriteGroup);
+        // Root may write anywhere: the writing side then runs as an ordinary
+        // user in a child process, which reports number and text back.
+        const bool alsNutzer = fall == u"ordner"_s && geteuid() == 0;
+        if (fall == u"ordner"_s) {
+            QVERIFY(QFile::setPermissions(ordner, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+            if (alsNutzer && !QFileInfo(m_dir.path()).permission(QFile::ExeOther))
+                QVERIFY(QFile::setPermissions(m_dir.path(), QFileInfo(m_dir.path()).permissions() | QFile::ExeOther));
+        }
+        auto schreiben = [&]() -> std::pair<int, QString> {
+            try {
+                auto db = DBEngine::OpenDatabase(pfad, 0, fall == u"datei"_s);
+                auto rs = db->OpenRecordset(u"Kunden"_s, dbOpenDynaset);
+                if (fall == u"geloescht"_s)
+                    QFile::remove(pfad);
+                rs->Edit();
+                rs->SetValue(u"Notiz"_s, u"neu"_s);
+                rs->Update();
+            } catch (const Fehler& f) {
+                return {f.Number(), f.Description()};
+            }
+            return {0, QString()};
+        };
+        std::pair<int, QString> ergebnis;
+        if (alsNutzer) {
+            int rohr[2];
+            QVERIFY(pipe(rohr) == 0);
+            const pid_t kind = fork();
+            if (kind == 0) {
+                ::close(rohr[0]);
+                int rc = 1;
+                if (setgid(65534) == 0 && setuid(65534) == 0) {
+                    const auto e = schreiben();
+                    const QByteArray aus = QByteArray::number(e.first) + '\n' + e.second.toUtf8();
+                    rc = ::write(rohr[1], aus.constData(), size_t(aus.size())) == aus.size() ? 0 : 1;
+                }
+                _exit(rc);
+            }
+            ::close(rohr[1]);
+            QByteArray ein;
+            char puffer[512];
+            ssize_t n;
+            while ((n = ::read(rohr[0], puffer, sizeof puffer)) > 0)
+                ein.append(puffer, n);
+            ::close(rohr[0]);
+            int status = 0;
+            waitpid(kind, &status, 0);
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "child could not drop to nobody");
+            const qsizetype zeile = ein.indexOf('\n');
+            ergebnis = {ein.left(zeile).toInt(), QString::fromUtf8(ein.mid(zeile + 1))};
+        } else {
+            ergebnis = schreiben();
+        }
+        QFile::setPermissions(ordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(ergebnis.first, nummer);
+        QCOMPARE(ergebnis.second, text);
     }
 
     // Edit/Update must hit exactly the current row, whatever identifies it.

@@ -2,12 +2,14 @@
 #include "bankdata/moddatensystem.h"
 #include "conversion/konvertierung.h"
 #include "conversion/quelle.h"
+#include "conversion/zielfelder.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/fehlernummern.h"
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "aufzeichnung.h"
+#include "kleinesdateisystem.h"
 
 #include <QFile>
 #include <QLocale>
@@ -60,6 +62,117 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_banken.DatenbankSchliessen(); }
+
+    // A generated column named as the bank code is read like any field.
+    // As a ticked target of a writing run it is refused before the first
+    // record, with the field named; a test run or an unticked box is fine.
+    void berechneteSpalten() {
+        const QString pfad = kunden(
+            QStringLiteral("INSERT INTO Kunden (Land, Teil, Konto) VALUES ('37', '040044', '532013000');"),
+            QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, Land TEXT, Teil TEXT, "
+                           "BLZ TEXT GENERATED ALWAYS AS (Land || Teil) VIRTUAL, Konto TEXT, IBAN TEXT, "
+                           "BIC TEXT GENERATED ALWAYS AS ('fest') STORED, Bankname TEXT);"));
+        Aufzeichnung lesen;
+        KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, lesen);
+        QCOMPARE(lesen.texte(), QStringList{TestOk});
+        QCOMPARE(lesen.spalte(ErgebnisSpalte::IBAN), QStringList{QStringLiteral("DE89370400440532013000")});
+
+        auto db = dao::DBEngine::OpenDatabase(pfad);
+        auto rs = db->OpenRecordset(QStringLiteral("Kunden"), dao::dbOpenDynaset);
+        const KonvertierungsAuftrag a = KundenAuftrag(pfad);
+        int index[FeldRollenAnzahl];
+        for (int i = 0; i < FeldRollenAnzahl; ++i)
+            index[i] = rs->FieldIndex(a.felder[FeldRolle(i)]);
+        Aufzeichnung ui;
+        ui.test = 0;
+        QVERIFY(!ZielfelderBeschreibbar(*rs, index, a.felder, ui));
+        QCOMPARE(ui.texte(), QStringList{QStringLiteral(
+                                 "Das Feld 'BIC' wird von der Datenbank berechnet und kann nicht beschrieben werden.\r\n"
+                                 "Bitte wählen Sie ein anderes Zielfeld oder nehmen Sie den Haken heraus. Es wurde kein "
+                                 "Datensatz verarbeitet.")});
+        QCOMPARE(ui.meldungen[0].style, vb::OKOnly + vb::Exclamation);
+        Aufzeichnung ohneHaken;
+        ohneHaken.test = 0;
+        ohneHaken.haken[int(FeldRolle::BIC)] = 0;
+        QVERIFY(ZielfelderBeschreibbar(*rs, index, a.felder, ohneHaken));
+        Aufzeichnung testlauf;
+        QVERIFY(ZielfelderBeschreibbar(*rs, index, a.felder, testlauf));
+        QVERIFY(ohneHaken.meldungen.isEmpty() && testlauf.meldungen.isEmpty());
+        rs.reset();
+        db->Close();
+
+        // The run itself stops before the first record.
+        Aufzeichnung schreiben;
+        schreiben.test = 0;
+        const auto e = KonvertierungAusfuehren(KundenAuftrag(pfad), m_banken, schreiben);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+        QCOMPARE(schreiben.zeilen.size(), 0);
+        QCOMPARE(schreiben.texte(), ui.texte());
+        QCOMPARE(TabelleAlsText(pfad)[0][5], QStringLiteral("<Null>"));
+    }
+
+    // A file deleted while a writing run works on it: the run's question
+    // carries what happened (the file is gone), not the read-only message.
+    void dateiWaehrendDesLaufsGeloescht() {
+        QStringList werte;
+        for (int i = 1; i <= 20; ++i)
+            werte << QStringLiteral("('37040044','%1')").arg(i);
+        const QString pfad =
+            kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES %1;").arg(werte.join(QLatin1Char(','))));
+        struct Loescher : Aufzeichnung {
+            QString pfad;
+            void fortschritt(long n) override {
+                Aufzeichnung::fortschritt(n);
+                if (n == 5)
+                    QFile::remove(pfad);
+            }
+        } ui;
+        ui.pfad = pfad;
+        ui.test = 0;
+        ui.antworten = {true};
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
+        a.stapelGroesse = 1;
+        const auto e = KonvertierungAusfuehren(a, m_banken, ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Abgebrochen);
+        QVERIFY(!ui.texte().contains(KeinKey));
+        QVERIFY(!ui.fehler.isEmpty());
+        QCOMPARE(ui.fehler.first().Number(), dao::nr::DateiNichtGefunden);
+        QCOMPARE(ui.fehler.first().Description(),
+                 QStringLiteral("Die Datenbankdatei wurde während des Laufs gelöscht oder verschoben."));
+        QCOMPARE(ui.texte().first(), Unbekannt);
+    }
+
+    // A writing run on a disk that fills up part way, answered "go on" at
+    // every question, leaves no rollback journal behind once it has ended:
+    // every statement and the connection are closed.
+    void vollePlatteKeinJournal() {
+        KleinesDateisystem platte(m_tmp.filePath(QStringLiteral("klein")), 1024);
+        if (!platte.bereit())
+            QSKIP(qPrintable(platte.grund()));
+        const QString pfad = platte.pfad(QStringLiteral("kunden.db"));
+        {
+            QStringList werte;
+            for (int i = 1; i <= 4000; ++i)
+                werte << QStringLiteral("('37040044','%1')").arg(i);
+            sql(pfad, QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto TEXT, IBAN TEXT, "
+                                     "BIC TEXT, Bankname TEXT); INSERT INTO Kunden (BLZ, Konto) VALUES %1;")
+                          .arg(werte.join(QLatin1Char(','))));
+        }
+        QVERIFY(platte.fuellen(48 * 1024));
+        Aufzeichnung ui;
+        ui.test = 0;
+        KonvertierungsAuftrag a = KundenAuftrag(pfad);
+        a.stapelGroesse = 500;
+        KonvertierungAusfuehren(a, m_banken, ui);
+        bool voll = false;
+        for (const Fehler& f : std::as_const(ui.fehler))
+            voll = voll || f.Description() == QStringLiteral("Der Datenträger ist voll.");
+        QVERIFY2(voll, "the disk never filled up");
+        QVERIFY(!QFile::exists(pfad + QStringLiteral("-journal")));
+        platte.leeren();
+        auto db = dao::sqlite::oeffnen(pfad, true);
+        dao::sqlite::schemaAusfuehren(*db, QStringLiteral("PRAGMA integrity_check"));
+    }
 
     void testModeWritesNothing() {
         const QString pfad = kunden(QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','532013000'),"

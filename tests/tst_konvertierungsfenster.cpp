@@ -3,6 +3,7 @@
 // service of scripts/testdienste.sh; those cases skip without it).
 #include "aufzeichnung.h"
 #include "csvlesen.h"
+#include "kleinesdateisystem.h"
 #include "conversion/fenster/dlganmeldung.h"
 #include "conversion/fenster/ergebnismodell.h"
 #include "conversion/fenster/frmaccount.h"
@@ -21,6 +22,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +72,12 @@ private:
         for (const auto& m : m_k->meldungen.meldungen)
             l << m.text;
         return l;
+    }
+
+    static void schreibeDatei(const QString& pfad, const QByteArray& inhalt) {
+        QFile d(pfad);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        QCOMPARE(d.write(inhalt), inhalt.size());
     }
 
     static void klicken(QAbstractButton* b) {
@@ -575,6 +583,102 @@ private Q_SLOTS:
         QVERIFY2(bericht.endsWith(QStringLiteral("Datensatz 40\r\n… und 1.460 weitere\r\n")), qPrintable(bericht.right(80)));
         QCOMPARE(bericht.count(QStringLiteral("Datensatz ")), 40);
         QCOMPARE(f().ergebnis()->hinweisZaehler().jeArt[7], 1500L);
+    }
+
+    // An export that cannot be written whole says so, with the reason, and
+    // leaves an earlier export of that name as it was; a device is refused
+    // and stays a device; a link is written through and stays a link.
+    void exportFehlschlaege_data() {
+        QTest::addColumn<QString>("fall");
+        QTest::newRow("full disk") << QStringLiteral("voll");
+        QTest::newRow("device that takes no byte") << QStringLiteral("geraet");
+        QTest::newRow("link to an earlier export") << QStringLiteral("link");
+    }
+    void exportFehlschlaege() {
+        QFETCH(QString, fall);
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES "
+                                                           "('37040044','532013000'),('38050000','12345');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 2);
+        m_k->meldungen.meldungen.clear();
+
+        const QByteArray frueher = "BLZ;Konto\r\n1;2\r\n";
+        const QString ordner = m_tmp.filePath(QStringLiteral("export_") + fall);
+        KleinesDateisystem platte(ordner, 256);
+        QString ziel;
+        if (fall == QLatin1String("voll")) {
+            if (!platte.bereit())
+                QSKIP(qPrintable(platte.grund()));
+            ziel = platte.pfad(QStringLiteral("ergebnis.csv"));
+            schreibeDatei(ziel, frueher);
+            QVERIFY(platte.fuellen());
+        } else if (fall == QLatin1String("geraet")) {
+            // The chooser adds ".csv" to a bare device name; a ".csv" name
+            // that links to the device reaches it all the same.
+            QVERIFY(QDir().mkpath(ordner));
+            ziel = ordner + QStringLiteral("/geraet.csv");
+            QVERIFY(QFile::link(VollesGeraet(m_tmp.path()), ziel));
+        } else {
+            QVERIFY(QDir().mkpath(ordner + QStringLiteral("/echt")));
+            schreibeDatei(ordner + QStringLiteral("/echt/ergebnis.csv"), frueher);
+            ziel = ordner + QStringLiteral("/link.csv");
+            QVERIFY(QFile::link(QStringLiteral("echt/ergebnis.csv"), ziel));
+        }
+        m_k->dateiauswahl.setNextAnswer(ziel);
+        klicken(f().cmdExport());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 1);
+        const auto& m = m_k->meldungen.meldungen.first();
+        if (fall == QLatin1String("link")) {
+            QVERIFY2(m.text.startsWith(QStringLiteral("Die Ergebnisliste wurde gespeichert (2 Zeilen):")), qPrintable(m.text));
+            QVERIFY(QFileInfo(ziel).isSymLink());
+            const QList<QStringList> gelesen = csvLesen(ordner + QStringLiteral("/echt/ergebnis.csv"));
+            QCOMPARE(gelesen.size(), 3);
+            QCOMPARE(gelesen[1][4], QStringLiteral("DE89370400440532013000"));
+            QCOMPARE(QDir(ordner + QStringLiteral("/echt")).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("ergebnis.csv")});
+            return;
+        }
+        QVERIFY2(m.text.startsWith(QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:")), qPrintable(m.text));
+        QCOMPARE(m.style, vb::OKOnly + vb::Exclamation);
+        if (fall == QLatin1String("voll")) {
+            QVERIFY2(m.text.contains(QStringLiteral("Der Datenträger ist voll")), qPrintable(m.text));
+            QVERIFY2(m.text.endsWith(QStringLiteral("Die vorhandene Datei wurde nicht verändert.")), qPrintable(m.text));
+            QFile alt(ziel);
+            QVERIFY(alt.open(QIODevice::ReadOnly));
+            QCOMPARE(alt.readAll(), frueher);
+            // No temporary file is left behind.
+            QCOMPARE(QDir(ordner).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral(".fueller"), QStringLiteral("ergebnis.csv")}));
+        } else {
+            QVERIFY2(m.text.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(m.text));
+            QVERIFY(QFileInfo(ziel).isSymLink());
+            QVERIFY(IstGeraet(QFileInfo(ziel).symLinkTarget()));
+        }
+    }
+
+    // A name typed without ".csv" gets it before the chooser asks about
+    // replacing a file: the question and the file written are the same.
+    void exportEndungVorDerFrage() {
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        const QString ohne = m_tmp.filePath(QStringLiteral("liste"));
+        schreibeDatei(ohne + QStringLiteral(".csv"), "alt");
+        m_k->meldungen.meldungen.clear();
+        m_k->dateiauswahl.aufrufe.clear();
+        m_k->dateiauswahl.setNextAnswer(ohne);
+        klicken(f().cmdExport());
+        QCOMPARE(m_k->dateiauswahl.aufrufe.size(), 1);
+        QCOMPARE(m_k->dateiauswahl.aufrufe[0].endung, QStringLiteral("csv"));
+        QCOMPARE(m_k->dateiauswahl.aufrufe[0].ersetzen, ohne + QStringLiteral(".csv"));
+        QVERIFY(!QFile::exists(ohne));
+        QCOMPARE(csvLesen(ohne + QStringLiteral(".csv")).size(), 2);
+        QCOMPARE(texte().size(), 1); // only the report of the save: the chooser asked
     }
 
     // With the filter on, a new run shows its rows with hints as they come.

@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <cstdio>
@@ -379,10 +380,10 @@ private:
         for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i) {
             if (i)
                 m_puffer.append(';');
-            if (m_gesetzt & (1u << i))
-                utf8Anhaengen(m_zellen[i]);
             if (ErgebnisSpalte(i) == ErgebnisSpalte::Konto && m_rot)
-                m_puffer.append(" (!)");
+                feldAnhaengen((m_gesetzt & (1u << i) ? m_zellen[i] : QString()) + QStringLiteral(" (!)"));
+            else if (m_gesetzt & (1u << i))
+                feldAnhaengen(m_zellen[i]);
         }
         m_puffer.append('\n');
         if (m_csv) {
@@ -405,30 +406,44 @@ private:
         std::fflush(stdout);
     }
 
-    // Plain ASCII is copied straight; anything else goes through the UTF-8
-    // encoder once per text: the run hands out the same bank name for every
-    // record of that bank, and its encoding is kept with a copy of the text
-    // (the copy keeps the text's memory, so its address names it).
-    void utf8Anhaengen(const QString& text) {
+    // A cell as a field of the row, quoted as the CSV export quotes it: a
+    // cell holding ';', '"' or a line break is put in double quotes, a quote
+    // in it doubled, so that the row reads back. Plain ASCII is copied
+    // straight; anything else goes through the UTF-8 encoder once per text:
+    // the run hands out the same bank name for every record of that bank,
+    // and its field is kept with a copy of the text (the copy keeps the
+    // text's memory, so its address names it).
+    void feldAnhaengen(const QString& text) {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype n = text.size();
         const qsizetype alt = m_puffer.size();
         m_puffer.resize(alt + n);
         char* ziel = m_puffer.data() + alt;
         for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] >= 0x80) {
+            const char16_t c = p[i];
+            if (c >= 0x80 || c == u';' || c == u'"' || c == u'\r' || c == u'\n') {
                 m_puffer.resize(alt);
                 auto it = m_kodiert.constFind(p);
                 if (it == m_kodiert.constEnd() || it->first.size() != n) {
                     if (m_kodiert.size() > 65536)
                         m_kodiert.clear();
-                    it = m_kodiert.insert(p, {text, text.toUtf8()});
+                    it = m_kodiert.insert(p, {text, feldKodieren(text)});
                 }
                 m_puffer.append(it->second);
                 return;
             }
-            ziel[i] = char(p[i]);
+            ziel[i] = char(c);
         }
+    }
+    static QByteArray feldKodieren(const QString& text) {
+        bool quoten = false;
+        for (const QChar c : text)
+            quoten = quoten || c == u';' || c == u'"' || c == u'\r' || c == u'\n';
+        if (!quoten)
+            return text.toUtf8();
+        QString t = text;
+        t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return '"' + t.toUtf8() + '"';
     }
     void fortschrittLoeschen() {
         if (m_fortschrittSichtbar) {
@@ -590,7 +605,9 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
     if (!csvPfad.isEmpty()) {
         csvOk = csv.abschliessen();
         if (!csvOk)
-            fehlerAus(QStringLiteral("Die CSV-Datei %1 konnte nicht geschrieben werden: %2\n").arg(csvPfad, csv.fehler()));
+            fehlerAus(QStringLiteral("Die CSV-Datei %1 konnte nicht geschrieben werden: %2\n").arg(csvPfad, csv.fehler()) +
+                      (QFileInfo(csvPfad).isFile() ? QStringLiteral("Die vorhandene Datei wurde nicht verändert.\n")
+                                                   : QString()));
     }
     // Records not processed make the run fail, also when the user went on past every question.
     if (e.art == KonvertierungsErgebnis::Abgebrochen && !e.quelleNichtGeoeffnet) {

@@ -2,17 +2,41 @@
 
 #include "konvertierung.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
 namespace {
 constexpr qsizetype PufferGroesse = 1 << 16;
+
+// Why a write failed, in words for the user; the system's own text follows
+// in brackets.
+QString schreibGrund(const QFileDevice& datei, const QString& pfad) {
+    const QString system = datei.errorString();
+    const QFileInfo info(pfad);
+    const QStorageInfo platz(QFileInfo(info.isSymLink() ? info.symLinkTarget() : pfad).absolutePath());
+    if (platz.isValid() && platz.bytesAvailable() < PufferGroesse)
+        return QStringLiteral("Der Datenträger ist voll (%1).").arg(system);
+    return QStringLiteral("Die Datei konnte nicht vollständig geschrieben werden (%1).").arg(system);
 }
+} // namespace
 
 bool ErgebnisCsv::oeffnen(const QString& pfad) {
     m_fehler.clear();
     m_puffer.clear();
+    m_offen = false;
+    // The save file would put a plain file in the place of a device or a
+    // pipe (of /dev/full, say) instead of writing into it. A link is
+    // followed to what it names, as the save file itself does.
+    const QFileInfo ziel(pfad);
+    if (ziel.exists() && !ziel.isFile()) {
+        m_fehler = ziel.isDir() ? QStringLiteral("Unter diesem Namen gibt es einen Ordner.")
+                                : QStringLiteral("Unter diesem Namen gibt es keine gewöhnliche Datei, sondern ein "
+                                                 "Gerät oder eine Pipe; sie wird nicht ersetzt.");
+        return false;
+    }
     m_datei.setFileName(pfad);
     if (!m_datei.open(QIODevice::WriteOnly)) {
         m_fehler = m_datei.errorString();
-        m_offen = false;
         return false;
     }
     m_offen = true;
@@ -51,7 +75,8 @@ void ErgebnisCsv::feld(const QString& text) {
 }
 
 void ErgebnisCsv::zeile(const QString* zellen) {
-    if (!m_offen)
+    // After a failed write the file is lost anyway: nothing more is collected.
+    if (!m_offen || !m_fehler.isEmpty())
         return;
     for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i) {
         if (i)
@@ -69,7 +94,7 @@ bool ErgebnisCsv::leeren() {
     const bool ok = m_datei.write(m_puffer) == m_puffer.size();
     m_puffer.clear();
     if (!ok && m_fehler.isEmpty())
-        m_fehler = m_datei.errorString();
+        m_fehler = schreibGrund(m_datei, m_datei.fileName());
     return ok;
 }
 
@@ -78,6 +103,11 @@ bool ErgebnisCsv::abschliessen() {
         return false;
     m_offen = false;
     leeren();
+    // The file's own buffer is written out here and checked: commit() would
+    // put the file in place even when this last write failed (a full disk),
+    // and replace a good file by an empty one.
+    if (m_fehler.isEmpty() && !m_datei.flush())
+        m_fehler = schreibGrund(m_datei, m_datei.fileName());
     if (!m_fehler.isEmpty()) {
         m_datei.cancelWriting();
         m_datei.commit();

@@ -13,11 +13,15 @@ class ErgebnisCsv {
 public:
     // Begins the file at `pfad` with the header. The file appears under its
     // name only when abschliessen succeeds; until then an older file of that
-    // name stays as it was. False, with fehler() set, when it cannot be created.
+    // name stays as it was, and after a failure too. A symbolic link is
+    // written through (the link stays); a device, a pipe or a folder under
+    // that name is refused. False, with fehler() set, when the file cannot be
+    // created.
     bool oeffnen(const QString& pfad);
     // One row of ErgebnisSpaltenAnzahl cells.
     void zeile(const QString* zellen);
-    // Writes what is left and puts the file in place; false, with fehler() set, on failure.
+    // Writes what is left and puts the file in place only when every byte
+    // reached it; false, with fehler() set, on failure (nothing replaced then).
     bool abschliessen();
     // Drops the file (nothing is written under its name).
     void verwerfen();

@@ -4,6 +4,7 @@
 #include "bankdata/moddatensystem.h"
 #include "hinweise.h"
 #include "modiban.h"
+#include "zielfelder.h"
 #include "platform/dao/fehlernummern.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -143,6 +144,12 @@ public:
             behandeln(f);
             ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
             ergebnis.quelleNichtGeoeffnet = true;
+            freigeben();
+            return ergebnis;
+        }
+        // A ticked target the database computes itself refuses every save: the run does not start.
+        if (!ZielfelderBeschreibbar(*m_rs, m_index, m_a.felder, m_ui)) {
+            ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
             freigeben();
             return ergebnis;
         }

@@ -681,12 +681,21 @@ void frmAccount::cmdExport_Click() {
     QString start = QDir::home().filePath(QStringLiteral("Ergebnisliste.csv"));
     if (QuellArt() == 0 && !m_txt->Text().isEmpty())
         start = QFileInfo(m_txt->Text()).absoluteDir().filePath(QStringLiteral("Ergebnisliste.csv"));
+    // The chooser adds ".csv" to a name without suffix before it asks about
+    // replacing a file. Should a chooser not do so, the suffix is added here,
+    // and a file of that name is asked about here.
     QString pfad = m_kontext.dateiauswahl()->dateiSpeichern(this, QStringLiteral("Ergebnisliste speichern"), start,
-                                                           QStringLiteral("CSV-Dateien (*.csv)"));
+                                                           QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral("csv"));
     if (pfad.isEmpty())
         return;
-    if (QFileInfo(pfad).suffix().isEmpty())
+    if (QFileInfo(pfad).suffix().isEmpty()) {
         pfad += QStringLiteral(".csv");
+        if (QFileInfo::exists(pfad) &&
+            m_kontext.MsgBox(QStringLiteral("Die Datei %1 ist bereits vorhanden.").arg(QDir::toNativeSeparators(pfad)) +
+                                 CRLF + QStringLiteral("Möchten Sie sie ersetzen?"),
+                             vb::YesNo + vb::Exclamation, konst::MeldungsTitel) != vb::Yes)
+            return;
+    }
     ErgebnisExportieren(pfad);
 }
 
@@ -706,8 +715,11 @@ bool frmAccount::ErgebnisExportieren(const QString& pfad) {
         ok = csv.abschliessen();
     }
     if (!ok) {
-        m_kontext.MsgBox(QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:") + CRLF + pfad + CRLF +
-                             csv.fehler(),
+        QString text = QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:") + CRLF +
+                       QDir::toNativeSeparators(pfad) + CRLF + csv.fehler();
+        if (QFileInfo(pfad).isFile())
+            text += CRLF + QStringLiteral("Die vorhandene Datei wurde nicht verändert.");
+        m_kontext.MsgBox(text,
                          vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
         return false;
     }

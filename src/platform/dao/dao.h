@@ -68,6 +68,14 @@ public:
     // may ignore it.
     virtual void FelderBeschraenken(const QVector<int>& felder) { Q_UNUSED(felder); }
 
+    // Whether a field can be written at all: false for a column that the
+    // database computes itself (SQLite's GENERATED ALWAYS AS); setting one
+    // fails with error 3164.
+    virtual bool FeldBeschreibbar(int index) const {
+        Q_UNUSED(index);
+        return true;
+    }
+
     // A typed save for a long run: what Edit, SetValue(feld, *text) for each
     // and Update do, in one call, with the same statement. False when this
     // recordset cannot take the texts that way (a column that converts them,

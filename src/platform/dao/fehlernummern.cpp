@@ -29,7 +29,18 @@ int NummerAusSqlite(int code, SqliteKontext kontext, const QString& pfad) {
         return (kontext == SqliteKontext::Oeffnen || kontext == SqliteKontext::OeffnenMitPasswort)
                    ? nr::DateiInBenutzung
                    : nr::DatensatzGesperrt;
-    case SQLITE_READONLY: return nr::NurLesen;
+    case SQLITE_READONLY:
+        // Only a file, table or connection that is read-only itself is 3027;
+        // the extended codes tell of what happened around it.
+        switch (code) {
+        case SQLITE_READONLY_DBMOVED: return nr::DateiNichtGefunden;
+        case SQLITE_READONLY_DIRECTORY:
+        case SQLITE_READONLY_CANTINIT:
+        case SQLITE_READONLY_CANTLOCK:
+        case SQLITE_READONLY_RECOVERY:
+        case SQLITE_READONLY_ROLLBACK: return nr::ZugriffVerweigert;
+        default: return nr::NurLesen;
+        }
     case SQLITE_TOOBIG: return nr::FeldZuKlein;
     case SQLITE_MISMATCH: return nr::Typumwandlung;
     case SQLITE_CONSTRAINT:
@@ -92,6 +103,7 @@ QString Beschreibung(int nummer) {
     case nr::TabelleNichtGefunden: return QStringLiteral("Die Eingabetabelle oder -abfrage wurde nicht gefunden.");
     case nr::OdbcAufrufFehlgeschlagen: return QStringLiteral("ODBC-Aufruf fehlgeschlagen.");
     case nr::FeldZuKlein: return QStringLiteral("Das Feld ist zu klein für die Datenmenge, die Sie hinzufügen wollten.");
+    case nr::FeldNichtAktualisierbar: return QStringLiteral("Das Feld kann nicht aktualisiert werden.");
     case nr::DatensatzGeloescht: return QStringLiteral("Der Datensatz ist gelöscht.");
     case nr::DatensatzGesperrt:
         return QStringLiteral("Die Datenbank wird von einem anderen Programm verwendet; der Datensatz ist gesperrt.");
@@ -105,8 +117,34 @@ QString Beschreibung(int nummer) {
     }
 }
 
+QString BerechnetesFeldText(const QString& name) {
+    return QStringLiteral("Das Feld '%1' wird von der Datenbank berechnet und kann nicht beschrieben werden.").arg(name);
+}
+
 QString BeschreibungAusSqlite(int code, int nummer, const QString& sqliteText) {
     const QString zusatz = sqliteText.isEmpty() ? QString() : QStringLiteral(" (SQLite: %1)").arg(sqliteText);
+    switch (code) {
+    case SQLITE_READONLY_DBMOVED:
+        return QStringLiteral("Die Datenbankdatei wurde während des Laufs gelöscht oder verschoben.");
+    case SQLITE_READONLY_DIRECTORY:
+        return QStringLiteral("Der Ordner der Datenbank ist schreibgeschützt; SQLite kann dort keine Journaldatei "
+                              "anlegen.");
+    case SQLITE_READONLY_CANTINIT:
+    case SQLITE_READONLY_CANTLOCK:
+        return QStringLiteral("Die Datei „-shm“ der Datenbank im WAL-Modus kann nicht angelegt oder beschrieben "
+                              "werden; der Ordner oder die Datei ist schreibgeschützt.");
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_ROLLBACK:
+        return QStringLiteral("Die Datenbank muss nach einem Abbruch erst wiederhergestellt werden, ist aber "
+                              "schreibgeschützt.");
+    case SQLITE_CANTOPEN:
+        // While writing: the journal beside the file cannot be created.
+        if (nummer == nr::ZugriffVerweigert)
+            return QStringLiteral("Die Datenbank oder ihre Journaldatei kann nicht geöffnet werden; der Zugriff auf "
+                                  "den Ordner oder die Datei wurde verweigert.");
+        break;
+    default: break;
+    }
     switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return Beschreibung(nr::DateiInBenutzung);

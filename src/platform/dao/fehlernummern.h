@@ -7,19 +7,26 @@
 // | 3020   | Update without AddNew or Edit                     | (layer)                               |
 // | 3021   | no current record                                 | (layer: at EOF)                       |
 // | 3022   | duplicate value in a key or unique index          | SQLITE_CONSTRAINT_PRIMARYKEY/_UNIQUE  |
-// | 3024   | database file not found                           | SQLITE_CANTOPEN, file missing         |
-// | 3027   | database or object is read-only                   | SQLITE_READONLY*, view, no row key,   |
+// | 3024   | database file not found                           | SQLITE_CANTOPEN, file missing;        |
+// |        |                                                   | SQLITE_READONLY_DBMOVED (the file was |
+// |        |                                                   | deleted or moved while open)          |
+// | 3027   | database or object is read-only                   | SQLITE_READONLY (plain and other      |
+// |        |                                                   | extended codes), view, no row key,    |
 // |        |                                                   | snapshot                              |
 // | 3031   | not a valid password                              | SQLITE_NOTADB after keying a file     |
 // | 3044   | not a valid path                                  | SQLITE_CANTOPEN, folder missing       |
 // | 3045   | file already in use                               | SQLITE_BUSY/LOCKED while opening      |
 // | 3049   | database damaged                                  | SQLITE_CORRUPT                        |
-// | 3051   | cannot open the file (access denied)              | SQLITE_PERM/AUTH, CANTOPEN otherwise  |
+// | 3051   | cannot open the file (access denied)              | SQLITE_PERM/AUTH, CANTOPEN otherwise, |
+// |        |                                                   | SQLITE_READONLY_DIRECTORY (no journal |
+// |        |                                                   | in a read-only folder), _CANTINIT,    |
+// |        |                                                   | _CANTLOCK, _RECOVERY, _ROLLBACK       |
 // | 3078   | input table or query not found                    | (layer: no such table or view)        |
 // | 3146   | ODBC call failed                                  | (ODBC backend)                        |
 // | 3059   | operation cancelled by the user                   | (ODBC backend: login cancelled)       |
 // | 3163   | field too small for the data                      | SQLITE_TOOBIG, text over the column's |
 // |        |                                                   | declared length                       |
+// | 3164   | field cannot be updated                           | (layer: a generated column)           |
 // | 3167   | record is deleted                                 | (layer: edited row no longer there)   |
 // | 3260   | record locked by another user                     | SQLITE_BUSY/LOCKED while writing      |
 // | 3265   | item not found in this collection                 | (layer: field, query or parameter)    |
@@ -67,6 +74,7 @@ inline constexpr int BenutzerAbbruch = 3059;
 inline constexpr int TabelleNichtGefunden = 3078;
 inline constexpr int OdbcAufrufFehlgeschlagen = 3146;
 inline constexpr int FeldZuKlein = 3163;
+inline constexpr int FeldNichtAktualisierbar = 3164;
 inline constexpr int DatensatzGeloescht = 3167;
 inline constexpr int Engine3173 = 3173;
 inline constexpr int Engine3228 = 3228;
@@ -89,6 +97,8 @@ int NummerAusSqlite(int erweiterterCode, SqliteKontext kontext, const QString& p
 int NummerAusSqlState(const QString& sqlState);
 // The engine's German description of a number.
 QString Beschreibung(int nummer);
+// Why the field `name` cannot be written: the database computes it.
+QString BerechnetesFeldText(const QString& name);
 // The description of a failed SQLite call: German, after what the library
 // reports; its own English text is added only where it names the column or
 // constraint, or where nothing else tells what happened.

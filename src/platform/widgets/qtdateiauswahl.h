@@ -6,5 +6,6 @@ class QtDateiAuswahl : public DateiAuswahlService {
 public:
     QString dateiOeffnen(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
     QString ordnerWaehlen(QWidget* eltern, const QString& titel, const QString& start) override;
-    QString dateiSpeichern(QWidget* eltern, const QString& titel, const QString& start, const QString& filter) override;
+    QString dateiSpeichern(QWidget* eltern, const QString& titel, const QString& start, const QString& filter,
+                           const QString& endung = QString()) override;
 };

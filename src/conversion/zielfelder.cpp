@@ -1,0 +1,22 @@
+#include "zielfelder.h"
+
+#include "platform/dao/dao.h"
+#include "platform/dao/fehlernummern.h"
+#include "platform/msgbox/msgbox.h"
+
+bool ZielfelderBeschreibbar(const dao::Recordset& rs, const int index[FeldRollenAnzahl],
+                            const FeldZuordnung& felder, KonvertierungsOberflaeche& ui) {
+    if (ui.testmodus() != 0)
+        return true;
+    for (const FeldRolle ziel : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname}) {
+        const int i = index[int(ziel)];
+        if (i < 0 || ui.zielHaken(ziel) != 1 || rs.FeldBeschreibbar(i))
+            continue;
+        const QString text = dao::BerechnetesFeldText(felder[ziel]) + QStringLiteral("\r\n") +
+                             QStringLiteral("Bitte wählen Sie ein anderes Zielfeld oder nehmen Sie den Haken heraus. "
+                                            "Es wurde kein Datensatz verarbeitet.");
+        ui.meldung(text, vb::OKOnly + vb::Exclamation);
+        return false;
+    }
+    return true;
+}
