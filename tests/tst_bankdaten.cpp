@@ -476,6 +476,8 @@ private Q_SLOTS:
         QTest::newRow("one long line after a bank code")
             << kopf + "10000000;1;" + QByteArray(1 << 20, 'x') + ";10591;Berlin;BBk;20100;MARKDEF1100\r\n"
             << QStringLiteral("Zeile 2: Das Feld „Bezeichnung“ ist 1048576 Zeichen lang; erlaubt sind höchstens 58.") << 0;
+        QTest::newRow("a line of 50 MB") << kopf + "10000000;1;" + QByteArray(50 << 20, 'x') + "\r\n"
+                                         << QStringLiteral("Zeile 2: Die Zeile ist länger als 4 MB") << 0;
         QTest::newRow("control characters in a name")
             << kopf + "10000000;1;Bundes\x01" "bank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
             << QStringLiteral("Zeile 2: Das Feld „Bezeichnung“ enthält Steuerzeichen") << 0;

@@ -29,6 +29,8 @@ char16_t latin9(unsigned char c) {
     }
 }
 
+constexpr qsizetype HoechsteZeilenlaenge = qsizetype(4) << 20;
+
 // Reads a device line by line in large blocks. A line ends at CR, CR LF or
 // LF; the end of the input ends the last line, and a line end right before
 // the end starts no further, empty line.
@@ -68,6 +70,11 @@ public:
                 ++i;
             zeile.append(anfang, i);
             m_pos += i;
+            // A line of a bank code list has some 200 characters: a far longer one is no list, and is not kept whole.
+            if (zeile.size() > HoechsteZeilenlaenge)
+                throw Fehler(3000, QStringLiteral("Die Zeile ist länger als %1 MB; die Datei ist keine "
+                                                  "Bankleitzahlenliste.")
+                                       .arg(HoechsteZeilenlaenge >> 20));
             if (i < rest) {
                 m_nachCr = anfang[i] == '\r';
                 ++m_pos;
@@ -332,7 +339,7 @@ ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray
     if (ersteZeile.startsWith("Bankleitzahl;Merkmal;") && zweiteZeile.startsWith('"'))
         return ListenFormat::BundesbankCsv;
     qsizetype zeichen = ersteZeile.size();
-    if (zeichen != 168 && zeichen != 174 && zeichen > 168) // in UTF-8 longer in bytes than in characters
+    if (zeichen > 168 && zeichen != 174) // in UTF-8 longer in bytes than in characters
         zeichen = QString::fromUtf8(ersteZeile).size();
     if (zeichen == 168 || zeichen == 174) {
         bool ziffern = true;
@@ -359,26 +366,34 @@ QVector<QVariant> BLZZeileZerlegen(ListenFormat format, const QByteArray& zeile,
 
 bool BLZListeLesen(QIODevice& quelle, const std::function<void(int, const QVector<QVariant>&)>& datensatz,
                    BLZImportFehler& fehler, ListenAufbau* aufbau) {
-    int zeilenNr = 1;
+    int zeilenNr = 0;
+    bool liestZeile = false; // a failure of the reader belongs to the line after zeilenNr
     ListenAufbau eigenerAufbau;
     ListenAufbau& a = aufbau ? *aufbau : eigenerAufbau;
     a = ListenAufbau();
     try {
         a.zeichensatz = ZeichensatzErkennen(quelle);
-        ZeilenLeser leser(quelle);
+        ZeilenLeser zeilenLeser(quelle);
+        const auto naechste = [&](QByteArray& z) {
+            liestZeile = true;
+            const bool da = zeilenLeser.naechste(z);
+            liestZeile = false;
+            return da;
+        };
         QByteArray zeile;
-        if (!leser.naechste(zeile)) {
+        if (!naechste(zeile)) {
             fehler = {0, QStringLiteral("Die Datei ist leer.")};
             return false;
         }
         if (zeile.startsWith(Bom))
             zeile.remove(0, Bom.size());
+        zeilenNr = 1;
         a.kopf = zeile;
         a.letzteZeile = 1;
-        a.letzteZeileOffen = leser.ohneUmbruch();
+        a.letzteZeileOffen = zeilenLeser.ohneUmbruch();
         // The second line is read ahead: it tells a Bundesbank CSV from a list of the same header.
         QByteArray vorgelesen;
-        const bool hatZweite = leser.naechste(vorgelesen);
+        const bool hatZweite = naechste(vorgelesen);
         a.format = ListenFormatErkennen(a.kopf, vorgelesen);
         const Zeichensatz zeichensatz = a.zeichensatz;
         switch (a.format) {
@@ -390,14 +405,14 @@ bool BLZListeLesen(QIODevice& quelle, const std::function<void(int, const QVecto
         if (a.format == ListenFormat::BundesbankFest)
             datensatz(zeilenNr, feldFest(a.kopf, zeichensatz)); // no header: the first line is a record
         bool ersteDaten = hatZweite;
-        while (ersteDaten || leser.naechste(zeile)) {
+        while (ersteDaten || naechste(zeile)) {
             if (ersteDaten) {
                 zeile = vorgelesen;
                 ersteDaten = false;
             }
             ++zeilenNr;
             a.letzteZeile = zeilenNr;
-            a.letzteZeileOffen = leser.ohneUmbruch();
+            a.letzteZeileOffen = zeilenLeser.ohneUmbruch();
             // The maker's list stores an empty line as an empty record; the Bundesbank's formats pass over it.
             if (zeile.isEmpty() && a.format != ListenFormat::Hersteller)
                 continue;
@@ -405,7 +420,7 @@ bool BLZListeLesen(QIODevice& quelle, const std::function<void(int, const QVecto
         }
         return true;
     } catch (const Fehler& f) {
-        fehler = {zeilenNr, f.Description()};
+        fehler = {liestZeile ? zeilenNr + 1 : zeilenNr, f.Description()};
         return false;
     }
 }
