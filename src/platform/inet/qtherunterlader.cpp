@@ -190,7 +190,8 @@ bool QtHerunterlader::herunterladen(const QUrl& adresse, const QString& zieldate
     // compared with the one announced, and the decoder below sees whether it
     // ends properly.
     anfrage.setRawHeader("Accept-Encoding", "gzip");
-    lauf->manager = new QNetworkAccessManager;
+    // Owned by the client too: what is not deleted yet when the client goes, goes with it.
+    lauf->manager = new QNetworkAccessManager(&m_netz->kontext);
     lauf->antwort = lauf->manager->get(anfrage);
     QNetworkReply* antwort = lauf->antwort;
     antwort->setReadBufferSize(LesePuffer);
@@ -199,7 +200,7 @@ bool QtHerunterlader::herunterladen(const QUrl& adresse, const QString& zieldate
     // that arrives: a slow but moving transfer goes on, a silent one ends.
     // The overall limit counts from the request alone.
     const auto uhrStellen = [this, lauf](int sekunden, Lauf::Grenze grenze) {
-        auto* uhr = new QTimer;
+        auto* uhr = new QTimer(&m_netz->kontext);
         uhr->setSingleShot(true);
         uhr->setInterval(sekunden * 1000);
         QObject::connect(uhr, &QTimer::timeout, &m_netz->kontext, [this, lauf, grenze] {
