@@ -540,6 +540,16 @@ private Q_SLOTS:
         QVERIFY(fenster.isVisible());
         QCOMPARE(zeilen(), m_vorher);
         QVERIFY(QFile::exists(pfad));
+        // A list cut off mid-line is refused from disk as from the server.
+        const QString halb = m_ordner->filePath(QStringLiteral("halb.csv"));
+        schreiben(halb, GuteListe + "60060000;1;D");
+        m_k->dateiauswahl.setNextAnswer(halb);
+        QTest::mouseClick(fenster.cmdDatei(), Qt::LeftButton);
+        QCOMPARE(meldungen().size(), 2);
+        QVERIFY2(meldungen().at(1).text.endsWith(QStringLiteral("\r\nDie Liste endet mitten in Zeile 5, ohne "
+                                                                "Zeilenumbruch; sie ist unvollständig.")),
+                 qPrintable(meldungen().at(1).text));
+        QCOMPARE(zeilen(), m_vorher);
     }
 
     // A list whose rows the table refuses fails in the import; the table stays.
