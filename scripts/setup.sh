@@ -9,7 +9,7 @@ PAKETE=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3 libsqlcipher-dev libssl-dev binutils
     unixodbc unixodbc-dev odbc-postgresql postgresql mariadb-server odbc-mariadb
-    libcurl4-openssl-dev libktoblzcheck1-dev libktoblzcheck1v5
+    libcurl4-openssl-dev libktoblzcheck1-dev libktoblzcheck1v5 zlib1g-dev openssl
     python3 python3-aiosmtpd
     qt6-translations-l10n
     xvfb xauth imagemagick fonts-dejavu-core

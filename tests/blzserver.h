@@ -3,6 +3,8 @@
 // test binary, serving the files of one folder (see the script for its paths).
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -42,6 +44,13 @@ public:
         return m_anfragen;
     }
 
+    // Answers that ended because the client went away: path and the bytes of the body sent.
+    QList<QPair<QString, qint64>> enden() {
+        m_prozess.waitForReadyRead(0);
+        lesen();
+        return m_enden;
+    }
+
 private:
     void lesen() {
         while (m_prozess.canReadLine()) {
@@ -50,10 +59,13 @@ private:
                 m_port = zeile.mid(5).toInt();
             else if (zeile.startsWith(QLatin1String("GET ")))
                 m_anfragen << zeile.mid(4);
+            else if (zeile.startsWith(QLatin1String("ENDE ")))
+                m_enden << qMakePair(zeile.section(QLatin1Char(' '), 1, 1), zeile.section(QLatin1Char(' '), 2, 2).toLongLong());
         }
     }
 
     QProcess m_prozess;
     int m_port = 0;
     QStringList m_anfragen;
+    QList<QPair<QString, qint64>> m_enden;
 };

@@ -427,42 +427,140 @@ private Q_SLOTS:
         QCOMPARE(zeilen().size(), 1);
     }
 
-    // What is looked at before a list may replace the table.
+    // What is looked at before a list may replace the table: the whole file,
+    // to its last line and byte. A refused list names the first line that is no bank record.
     void listCheck_data() {
         QTest::addColumn<QByteArray>("inhalt");
         QTest::addColumn<QString>("grund"); // empty: accepted
-        const QByteArray fest = QByteArray("37040044") + "1" + QByteArray(159, ' ') + "\r\n";
-        QTest::newRow("maker's list") << QByteArray("BLZ;Name\r\n37040044;Commerzbank\r\n") << QString();
-        QTest::newRow("line ends CR only") << QByteArray("BLZ;Name\r37040044;Commerzbank\r") << QString();
-        QTest::newRow("line ends LF only, no end at the last") << QByteArray("BLZ;Name\n37040044;Commerzbank")
-                                                                << QString();
-        QTest::newRow("quoted Bundesbank CSV")
-            << QByteArray("\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\"\r\n\"37040044\";\"1\";\"Commerzbank\"\r\n")
-            << QString();
-        QTest::newRow("Bundesbank fixed-width, one record") << fest << QString();
-        QTest::newRow("first bank code after many other rows")
-            << QByteArray("Kopf\r\n") + QByteArray("Hinweis;Text\r\n").repeated(5000) + "37040044;Bank\r\n"
-            << QString();
-        QTest::newRow("empty") << QByteArray() << QStringLiteral("Die Datei ist leer.");
+        QTest::addColumn<int>("banken");
+        const QByteArray kopf = "BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n";
+        const QByteArray bank1 = "10000000;1;Bundesbank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n";
+        const QByteArray bank2 = "37040044;1;Commerzbank;50447;K\xf6ln;Commerzbank K\xf6ln;24370;COBADEFFXXX\r\n";
+        const QByteArray filiale = "37040044;2;Commerzbank;51432;Bergisch Gladbach;Commerzbank;24370;\r\n";
+        const QByteArray csvKopf = "\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\";\"PLZ\";\"Ort\";\"BIC\"\r\n";
+        const QByteArray csv1 = "\"10000000\";\"1\";\"Bundesbank\";\"10591\";\"Berlin\";\"MARKDEF1100\"\r\n";
+        const QByteArray fest = festerSatz("37040044", '1', "Commerzbank", "K\xf6ln", "COBADEFFXXX") + "\r\n";
+        QTest::newRow("maker's list") << kopf + bank1 + bank2 + filiale << QString() << 2;
+        QTest::newRow("three fields") << QByteArray("BLZ;Merkmal;Name\r\n37040044;1;Commerzbank\r\n") << QString() << 1;
+        QTest::newRow("line ends CR only") << QByteArray("BLZ;Merkmal;Name\r37040044;1;Commerzbank\r") << QString() << 1;
+        QTest::newRow("quoted Bundesbank CSV") << csvKopf + csv1 << QString() << 1;
+        QTest::newRow("Bundesbank fixed-width, one record") << fest << QString() << 1;
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Die Datei ist leer.") << 0;
         QTest::newRow("HTML error page") << QByteArray("<!DOCTYPE html>\r\n<html><body>404</body></html>")
-                                         << QStringLiteral("sondern eine Webseite");
+                                         << QStringLiteral("sondern eine Webseite") << 0;
         QTest::newRow("HTML after byte order mark and blanks") << QByteArray("\xEF\xBB\xBF  <html>\n</html>")
-                                                               << QStringLiteral("sondern eine Webseite");
-        QTest::newRow("header only") << QByteArray("BLZ;Name\r\n") << QStringLiteral("keine einzige Bankleitzahl");
-        QTest::newRow("codes not of eight digits") << QByteArray("BLZ;Name\r\n3704004;A\r\n370400440;B\r\nabcdefgh;C\r\n")
-                                                  << QStringLiteral("keine einzige Bankleitzahl");
-        QTest::newRow("a bank code only in the header") << QByteArray("37040044;Name\r\n\r\n")
-                                                        << QStringLiteral("keine einzige Bankleitzahl");
+                                                               << QStringLiteral("sondern eine Webseite") << 0;
+        QTest::newRow("header only") << kopf << QStringLiteral("keine einzige Bankleitzahl") << 0;
+        // Cut off in the middle of a line: the last line has no line break, whether it is short of fields or not.
+        QTest::newRow("maker's list cut mid-line") << kopf + bank1 + bank2 + "60060000;1;D"
+                                                   << QStringLiteral("Die Liste endet mitten in Zeile 4") << 0;
+        QTest::newRow("Bundesbank CSV cut mid-line") << csvKopf + csv1 + "\"60060000\";\"1\";\"D"
+                                                     << QStringLiteral("Die Liste endet mitten in Zeile 3") << 0;
+        QTest::newRow("fixed-width cut mid-line") << fest + fest.left(120)
+                                                  << QStringLiteral("Die Liste endet mitten in Zeile 2") << 0;
+        QTest::newRow("last line whole but without line break") << kopf + bank1 + bank2.chopped(2)
+                                                                 << QStringLiteral("Die Liste endet mitten in Zeile 3") << 0;
+        QTest::newRow("record short of fields")
+            << kopf + bank1 + "37040044;1;Commerzbank\r\n" + bank2
+            << QStringLiteral("Zeile 3: Die Zeile hat 3 Felder, die Kopfzeile 8") << 0;
+        QTest::newRow("one bank, then 5000 sentences")
+            << kopf + bank1 + QByteArray("Dies ist ein Satz ohne Trennzeichen.\r\n").repeated(5000)
+            << QStringLiteral("Zeile 3: Die Zeile hat 1 Felder, die Kopfzeile 8") << 0;
+        QTest::newRow("one bank, then other semicolon text")
+            << kopf + bank1 + QByteArray("Hinweis;Text;a;b;c;d;e;f\r\n").repeated(5000)
+            << QStringLiteral("Zeile 3: Die Zeile beginnt nicht mit einer Bankleitzahl aus acht Ziffern.") << 0;
+        QByteArray binaer(4096, '\0');
+        for (int i = 0; i < binaer.size(); ++i)
+            binaer[i] = char((i * 73 + 11) % 256);
+        QTest::newRow("one bank, then binary data") << kopf + bank1 + binaer + "\r\n" << QStringLiteral("Zeile 3: ") << 0;
+        QTest::newRow("one long line after a bank code")
+            << kopf + "10000000;1;" + QByteArray(1 << 20, 'x') + ";10591;Berlin;BBk;20100;MARKDEF1100\r\n"
+            << QStringLiteral("Zeile 2: Das Feld „Bezeichnung“ ist 1048576 Zeichen lang; erlaubt sind höchstens 58.") << 0;
+        QTest::newRow("a line of 50 MB") << kopf + "10000000;1;" + QByteArray(50 << 20, 'x') + "\r\n"
+                                         << QStringLiteral("Zeile 2: Die Zeile ist länger als 4 MB") << 0;
+        QTest::newRow("control characters in a name")
+            << kopf + "10000000;1;Bundes\x01" "bank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
+            << QStringLiteral("Zeile 2: Das Feld „Bezeichnung“ enthält Steuerzeichen") << 0;
+        QTest::newRow("bank code of seven digits") << kopf + bank1 + "3704004;1;A;50447;K;A;24370;\r\n"
+                                                   << QStringLiteral("Zeile 3: Die Zeile beginnt nicht mit einer Bankleitzahl") << 0;
+        QTest::newRow("feature 3") << kopf + "10000000;3;Bundesbank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
+                                   << QStringLiteral("Zeile 2: Das Merkmal ist „3“, nicht 1 oder 2.") << 0;
+        QTest::newRow("no name") << kopf + "10000000;1;;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
+                                 << QStringLiteral("Zeile 2: Die Bezeichnung der Bank fehlt.") << 0;
+        QTest::newRow("BIC of the wrong form") << kopf + "10000000;1;Bundesbank;10591;Berlin;BBk;20100;MARK1100\r\n"
+                                               << QStringLiteral("Zeile 2: „MARK1100“ ist kein BIC.") << 0;
+        QTest::newRow("empty line in the maker's list") << kopf + bank1 + "\r\n" + bank2
+                                                        << QStringLiteral("Zeile 3: Die Zeile ist leer.") << 0;
+        QTest::newRow("fixed-width record with a bad feature")
+            << fest + festerSatz("37040044", '7', "Commerzbank", "K\xf6ln", "") + "\r\n"
+            << QStringLiteral("Zeile 2: Das Merkmal ist „7“") << 0;
     }
     void listCheck() {
         QFETCH(QByteArray, inhalt);
         QFETCH(QString, grund);
-        const QString ergebnis = BLZListePruefen(datei(inhalt));
-        if (grund.isEmpty())
-            QCOMPARE(ergebnis, QString());
-        else
-            QVERIFY2(ergebnis.contains(grund), qPrintable(ergebnis));
-        QVERIFY(BLZListePruefen(m_tmp.filePath(QStringLiteral("fehlt.csv"))).contains(QStringLiteral("kann nicht gelesen werden")));
+        QFETCH(int, banken);
+        const ListenBefund befund = BLZListePruefen(datei(inhalt));
+        if (grund.isEmpty()) {
+            QCOMPARE(befund.grund, QString());
+            QCOMPARE(befund.banken, banken);
+        } else {
+            QVERIFY2(befund.grund.contains(grund), qPrintable(befund.grund));
+        }
+        QVERIFY(BLZListePruefen(m_tmp.filePath(QStringLiteral("fehlt.csv"))).grund.contains(QStringLiteral("kann nicht gelesen werden")));
+    }
+
+    // The Bundesbank's own file passes the check whole, with all its banks.
+    void realBundesbankFilePasses() {
+        const ListenBefund befund = BLZListePruefen(QStringLiteral(KONTOFLUX_BLZ_DATEI));
+        QCOMPARE(befund.grund, QString());
+        QVERIFY(befund.banken > 3000);
+        QVERIFY(befund.saetze > befund.banken);
+    }
+
+    // A list is read by what it is: a byte order mark, else valid UTF-8, else
+    // the format's 8-bit set; the names arrive with their umlauts in every
+    // format, and the old table is replaced whole.
+    void listEncodings_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        const QByteArray name = "Landesbank Hessen-Th\xfcringen";
+        const QByteArray utf8 = QString::fromLatin1(name).toUtf8();
+        const auto hersteller = [](const QByteArray& n) {
+            return "BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n50050000;1;" + n +
+                   ";60311;Frankfurt am Main;Helaba;50050;HELADEFFXXX\r\n";
+        };
+        const auto csv = [](const QByteArray& n) {
+            return "\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\";\"PLZ\";\"Ort\";\"Kurzbezeichnung\";\"PAN\";\"BIC\"\r\n"
+                   "\"50050000\";\"1\";\"" + n + "\";\"60311\";\"Frankfurt am Main\";\"Helaba\";\"50050\";\"HELADEFFXXX\"\r\n";
+        };
+        const auto fest = [](const QByteArray& n, bool inUtf8) {
+            // The width counts characters: in UTF-8 the umlaut takes two bytes of the line.
+            const QByteArray z = festerSatz("50050000", '1', "Helaba", "Frankfurt am Main", "HELADEFFXXX");
+            const qsizetype zeichen = inUtf8 ? QString::fromUtf8(n).size() : n.size();
+            return z.left(9) + n + QByteArray(58 - zeichen, ' ') + z.mid(67) + "\r\n";
+        };
+        QTest::newRow("maker's list, Windows-1252") << hersteller(name);
+        QTest::newRow("maker's list, UTF-8") << hersteller(utf8);
+        QTest::newRow("maker's list, UTF-8 with byte order mark") << "\xEF\xBB\xBF" + hersteller(utf8);
+        QTest::newRow("Bundesbank CSV, Windows-1252") << csv(name);
+        QTest::newRow("Bundesbank CSV, UTF-8") << csv(utf8);
+        QTest::newRow("Bundesbank CSV, UTF-8 with byte order mark") << "\xEF\xBB\xBF" + csv(utf8);
+        QTest::newRow("fixed-width, ISO-8859-15") << fest(name, false);
+        QTest::newRow("fixed-width, UTF-8") << fest(utf8, true);
+        QTest::newRow("fixed-width, UTF-8 with byte order mark") << "\xEF\xBB\xBF" + fest(utf8, true);
+    }
+    void listEncodings() {
+        QFETCH(QByteArray, inhalt);
+        zeileEinfuegen(zeile({QStringLiteral("11111111"), QStringLiteral("1"), QStringLiteral("Alte Bank")}));
+        const InstallErgebnis e = BLZListeInstallieren(m_banken, datei(inhalt), nullptr);
+        QVERIFY2(e.ok, qPrintable(e.grund));
+        const QList<QStringList> ist = zeilen();
+        QCOMPARE(ist.size(), 1);
+        QCOMPARE(ist[0][0], QStringLiteral("50050000"));
+        QCOMPARE(ist[0][2], QStringLiteral("Landesbank Hessen-Thüringen"));
+        QCOMPARE(ist[0][7], QStringLiteral("HELADEFFXXX"));
+        QString n, b;
+        BankNameBICErmitteln(m_banken, QStringLiteral("50050000"), n, b);
+        QCOMPARE(n, QStringLiteral("Landesbank Hessen-Thüringen"));
     }
 
     void bundesbankCsv() {

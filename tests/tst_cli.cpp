@@ -71,9 +71,14 @@ struct Programmordner {
         EinstellungsSpeicher(einstellungsdatei()).schreiben(s, wert);
     }
     QString lesen(const einstellung::Schluessel& s) { return EinstellungsSpeicher(einstellungsdatei()).lesen(s); }
-    Aufruf starten(const QStringList& argumente) {
+    // sprache: the locale of the run (LANG and LC_ALL); empty keeps the test's own.
+    Aufruf starten(const QStringList& argumente, const QString& sprache = QString()) {
         QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
         umgebung.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
+        if (!sprache.isEmpty()) {
+            umgebung.insert(QStringLiteral("LANG"), sprache);
+            umgebung.insert(QStringLiteral("LC_ALL"), sprache);
+        }
         return ::starten(argumente, QByteArray(), programm(), umgebung);
     }
     // The bank codes of the table, in order.
@@ -403,20 +408,36 @@ private Q_SLOTS:
 
     void bankDataImport_data() {
         QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<QStringList>("schalter");
         QTest::addColumn<int>("rc");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("meldung");
-        QTest::newRow("maker's list") << GuteListe << 0
-                                      << QStringList{QStringLiteral("10000000"), QStringLiteral("37040044")}
+        const QStringList beide{QStringLiteral("10000000"), QStringLiteral("37040044")};
+        const QString fehlschlag = QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n");
+        QTest::newRow("maker's list") << GuteListe << QStringList() << 0 << beide
                                       << QStringLiteral("Bankleitzahlen erfolgreich installiert!\n2 Banken in der Tabelle\n");
-        QTest::newRow("web page refused") << QByteArray("<html><body>Fehler</body></html>") << 1 << AlteCodes
-                                          << QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n"
-                                                            "Die Datei ist keine Bankleitzahlenliste, sondern eine Webseite.\n");
-        QTest::newRow("row the table refuses") << QByteArray("BLZ\r\n10000000;1;a;b;c;d;e;f;g;h;i;j;k;l;m;n\r\n") << 1
-                                               << AlteCodes << QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n");
+        QTest::newRow("UTF-8 with byte order mark")
+            << "\xEF\xBB\xBF" + QString::fromLatin1(GuteListe).toUtf8() << QStringList() << 0 << beide
+            << QStringLiteral("Bankleitzahlen erfolgreich installiert!\n");
+        QTest::newRow("web page refused") << QByteArray("<html><body>Fehler</body></html>") << QStringList() << 1
+                                          << AlteCodes
+                                          << fehlschlag + QStringLiteral("Die Datei ist keine Bankleitzahlenliste, sondern eine Webseite.\n");
+        QTest::newRow("row the table refuses") << QByteArray("BLZ\r\n10000000;1;a;b;c;d;e;f;g;h;i;j;k;l;m;n\r\n")
+                                               << QStringList() << 1 << AlteCodes << fehlschlag;
+        QTest::newRow("list cut off mid-line") << GuteListe + "60060000;1;D" << QStringList() << 1 << AlteCodes
+                                               << fehlschlag + QStringLiteral("Die Liste endet mitten in Zeile 4");
+        const QByteArray eine = GuteListe.left(GuteListe.indexOf('\n') + 1) + GuteListe.mid(GuteListe.lastIndexOf("37040044"));
+        QTest::newRow("shorter list refused") << eine << QStringList() << 1 << AlteCodes
+                                              << fehlschlag + QStringLiteral("Die neue Liste enthält nur 1 Banken, die "
+                                                                             "installierte 2. Mit --trotzdem wird sie "
+                                                                             "dennoch installiert.\n");
+        QTest::newRow("shorter list with --trotzdem") << eine << QStringList{QStringLiteral("--trotzdem")} << 0
+                                                      << QStringList{QStringLiteral("37040044")}
+                                                      << QStringLiteral("Bankleitzahlen erfolgreich installiert!\n");
     }
     void bankDataImport() {
         QFETCH(QByteArray, inhalt);
+        QFETCH(QStringList, schalter);
         QFETCH(int, rc);
         QFETCH(QStringList, codes);
         QFETCH(QString, meldung);
@@ -424,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(p.anlegen());
         const QString datei = p.tmp.filePath(QStringLiteral("liste.csv"));
         schreiben(datei, inhalt);
-        const Aufruf a = p.starten({QStringLiteral("bankdaten-import"), datei});
+        const Aufruf a = p.starten(QStringList{QStringLiteral("bankdaten-import"), datei} + schalter);
         QCOMPARE(a.rc, rc);
         QVERIFY2((rc == 0 ? a.aus : a.fehler).startsWith(meldung), qPrintable(a.aus + a.fehler));
         QCOMPARE(p.codes(), codes);
@@ -433,27 +454,47 @@ private Q_SLOTS:
         QCOMPARE(p.starten({QStringLiteral("bankdaten-import")}).rc, 2);
     }
 
+    // Run under the C locale: every reason, the network library's too, is German.
     void bankDataUpdate_data() {
         QTest::addColumn<QString>("weg");
+        QTest::addColumn<QStringList>("einstellungen"); // name=value pairs of settings
         QTest::addColumn<int>("rc");
         QTest::addColumn<QString>("grund");
-        QTest::newRow("list installed") << QStringLiteral("datei/gut.csv") << 0 << QString();
-        QTest::newRow("HTTP 404") << QStringLiteral("status/404") << 2 << QStringLiteral("Status 404");
-        QTest::newRow("HTML page") << QStringLiteral("html") << 1 << QStringLiteral("Webseite");
-        QTest::newRow("truncated transfer") << QStringLiteral("abgeschnitten/lang.csv") << 2
+        const QStringList keine;
+        QTest::newRow("list installed") << QStringLiteral("datei/gut.csv") << keine << 0 << QString();
+        QTest::newRow("compressed list installed") << QStringLiteral("gzip/gut.csv") << keine << 0 << QString();
+        QTest::newRow("HTTP 404") << QStringLiteral("status/404") << keine << 2 << QStringLiteral("Status 404");
+        QTest::newRow("HTML page") << QStringLiteral("html") << keine << 1 << QStringLiteral("Webseite");
+        QTest::newRow("list cut off mid-line") << QStringLiteral("datei/halb.csv") << keine << 1
+                                               << QStringLiteral("Die Liste endet mitten in Zeile 4");
+        QTest::newRow("truncated transfer") << QStringLiteral("abgeschnitten/lang.csv") << keine << 2
                                             << QStringLiteral("unvollständig");
-        QTest::newRow("server never answers") << QStringLiteral("stumm") << 2
+        QTest::newRow("truncated gzip transfer") << QStringLiteral("gzip-abgeschnitten/lang.csv") << keine << 2
+                                                 << QStringLiteral("Die Übertragung ist unvollständig");
+        QTest::newRow("server never answers") << QStringLiteral("stumm") << keine << 2
                                               << QStringLiteral("1 Sekunden lang nichts gesendet");
+        QTest::newRow("endless answer") << QStringLiteral("endlos") << QStringList{QStringLiteral("UpdateHoechstgroesse=2")}
+                                        << 2 << QStringLiteral("Die Liste ist größer als 2 MB");
+        QTest::newRow("one byte at a time") << QStringLiteral("troepfeln/gut.csv")
+                                            << QStringList{QStringLiteral("UpdateGesamtzeitlimit=2")} << 2
+                                            << QStringLiteral("nicht innerhalb von 2 Sekunden vollständig gesendet");
+        QTest::newRow("redirect loop") << QStringLiteral("schleife") << keine << 2
+                                       << QStringLiteral("zu viele Weiterleitungen");
+        QTest::newRow("redirect to a self-signed certificate")
+            << QStringLiteral("tls-weiter/gut.csv") << keine << 2
+            << QStringLiteral("wird nicht anerkannt: Das Zertifikat ist selbstsigniert");
     }
     void bankDataUpdate() {
         QFETCH(QString, weg);
+        QFETCH(QStringList, einstellungen);
         QFETCH(int, rc);
         QFETCH(QString, grund);
         QTemporaryDir dateien;
         schreiben(dateien.filePath(QStringLiteral("gut.csv")), GuteListe);
+        schreiben(dateien.filePath(QStringLiteral("halb.csv")), GuteListe + "60060000;1;D");
         QByteArray lang = GuteListe;
         for (int i = 0; i < 300; ++i)
-            lang += QByteArray::number(50000000 + i) + ";1;Bank\r\n";
+            lang += QByteArray::number(50000000 + i) + ";1;Bank;10000;Ort;Bank;12345;\r\n";
         schreiben(dateien.filePath(QStringLiteral("lang.csv")), lang);
         BlzServer server;
         QVERIFY(server.starten(dateien.path()));
@@ -461,7 +502,10 @@ private Q_SLOTS:
         QVERIFY(p.anlegen());
         p.setze(einstellung::UpdateAdresse, server.adresse(weg));
         p.setze(einstellung::UpdateZeitlimit, QStringLiteral("1"));
-        const Aufruf a = p.starten({QStringLiteral("bankdaten-update")});
+        for (const QString& paar : einstellungen)
+            p.setze(einstellung::Schluessel{paar.section(QLatin1Char('='), 0, 0), einstellung::Abschnitt, QString()},
+                    paar.section(QLatin1Char('='), 1));
+        const Aufruf a = p.starten({QStringLiteral("bankdaten-update")}, QStringLiteral("C.UTF-8"));
         QVERIFY2(a.rc == rc, qPrintable(a.aus + a.fehler));
         if (rc == 0) {
             QCOMPARE(p.codes(), (QStringList{QStringLiteral("10000000"), QStringLiteral("37040044")}));
@@ -470,6 +514,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(a.fehler.contains(QStringLiteral("Bankleitzahlen konnten nicht installiert werden!\n")));
             QVERIFY2(a.fehler.contains(grund), qPrintable(a.fehler));
+            QVERIFY2(!a.fehler.contains(QStringLiteral("302")), qPrintable(a.fehler));
             QCOMPARE(p.codes(), AlteCodes);
             QVERIFY(p.lesen(einstellung::LastUpdate).isEmpty());
         }

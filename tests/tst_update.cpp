@@ -35,7 +35,17 @@ const QByteArray AlteListe = "BLZ;Merkmal;Bezeichnung\r\n"
 
 QByteArray bundesbankCsv() {
     return "\"Bankleitzahl\";\"Merkmal\";\"Bezeichnung\";\"PLZ\";\"Ort\";\"Kurzbezeichnung\";\"PAN\";\"BIC\"\r\n"
+           "\"10000000\";\"1\";\"Bundesbank\";\"10591\";\"Berlin\";\"BBk Berlin\";\"20100\";\"MARKDEF1100\"\r\n"
            "\"37040044\";\"1\";\"Commerzbank\";\"50447\";\"K\xf6ln\";\"Commerzbank K\xf6ln\";\"24370\";\"COBADEFFXXX\"\r\n";
+}
+
+// A well-formed maker's list of `anzahl` banks after the header.
+QByteArray herstellerListe(int anzahl) {
+    QByteArray liste = "BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n";
+    for (int i = 0; i < anzahl; ++i)
+        liste += QByteArray::number(50000000 + i) + ";1;Bank " + QByteArray::number(i) + ";10000;Ort;Bank " +
+                 QByteArray::number(i) + ";12345;\r\n";
+    return liste;
 }
 
 // The first records of the Bundesbank's fixed-width file shipped with ktoblzcheck.
@@ -140,10 +150,11 @@ private Q_SLOTS:
         schreiben(m_dateien.filePath(QStringLiteral("keinebank.csv")),
                   "BLZ;Merkmal;Bezeichnung\r\nBankleitzahl;Merkmal;Name\r\nfoo;bar\r\n");
         // Long enough that its first half holds complete, valid rows.
-        QByteArray lang = GuteListe;
-        for (int i = 0; i < 400; ++i)
-            lang += QByteArray::number(50000000 + i) + ";1;Bank " + QByteArray::number(i) + "\r\n";
-        schreiben(m_dateien.filePath(QStringLiteral("lang.csv")), lang);
+        schreiben(m_dateien.filePath(QStringLiteral("lang.csv")), GuteListe + herstellerListe(400).mid(herstellerListe(0).size()));
+        // Cut off in the middle of its last line, as a server or a disk may leave it.
+        schreiben(m_dateien.filePath(QStringLiteral("halb.csv")), GuteListe + "60060000;1;D");
+        schreiben(m_dateien.filePath(QStringLiteral("kaumliste.csv")),
+                  GuteListe + QByteArray("Dies ist ein Satz ohne Trennzeichen.\r\n").repeated(5000));
         QVERIFY(m_server.starten(m_dateien.path()));
     }
 
@@ -218,8 +229,16 @@ private Q_SLOTS:
         QVERIFY(!mdi.offenesFenster(Befehl::Update));
     }
 
+    // Plain, compressed by the server, or behind a redirect: the same list arrives.
+    void downloadInstallsList_data() {
+        QTest::addColumn<QString>("weg");
+        QTest::newRow("plain") << QStringLiteral("datei/gut.csv");
+        QTest::newRow("gzip-compressed") << QStringLiteral("gzip/gut.csv");
+        QTest::newRow("redirected") << QStringLiteral("weiter/datei/gut.csv");
+    }
     void downloadInstallsList() {
-        adresseSetzen(QStringLiteral("datei/gut.csv"));
+        QFETCH(QString, weg);
+        adresseSetzen(weg);
         frmUpdate fenster(m_k->kontext);
         fenster.show();
         downloadDruecken(fenster);
@@ -244,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(downloadReste().isEmpty());
         QCOMPARE(m_k->kontext.einstellungen().lesen(einstellung::LastUpdate),
                  QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-        QCOMPARE(m_server.anfragen().count(QStringLiteral("/datei/gut.csv")), 1);
+        QCOMPARE(m_server.anfragen().count(QLatin1Char('/') + weg), 1);
     }
 
     // An older, longer BLZ.csv left by a failed import must not lend the new list its tail.
@@ -282,36 +301,61 @@ private Q_SLOTS:
     // the import; the table keeps its rows and the user reads why.
     void refusedBeforeImport_data() {
         QTest::addColumn<QString>("weg");
-        QTest::addColumn<int>("zeitlimit");
+        QTest::addColumn<QStringList>("einstellungen"); // name=value pairs of settings
         QTest::addColumn<QString>("grund");
         QTest::addColumn<bool>("dateiBleibt"); // a complete body stays as BLZ.csv, like a failed import's
-        QTest::newRow("empty body") << QStringLiteral("datei/leer.csv") << 0 << QStringLiteral("Die Datei ist leer.")
+        const QStringList keine;
+        QTest::newRow("empty body") << QStringLiteral("datei/leer.csv") << keine << QStringLiteral("Die Datei ist leer.")
                                     << true;
-        QTest::newRow("HTTP 404") << QStringLiteral("status/404") << 0
+        QTest::newRow("HTTP 404") << QStringLiteral("status/404") << keine
                                   << QStringLiteral("mit dem Status 404 Not Found geantwortet") << false;
-        QTest::newRow("HTTP 500") << QStringLiteral("status/500") << 0
+        QTest::newRow("HTTP 500") << QStringLiteral("status/500") << keine
                                   << QStringLiteral("mit dem Status 500 Internal Server Error geantwortet") << false;
         QTest::newRow("HTML page with status 200")
-            << QStringLiteral("html") << 0 << QStringLiteral("keine Bankleitzahlenliste, sondern eine Webseite") << true;
-        QTest::newRow("list without a bank row") << QStringLiteral("datei/keinebank.csv") << 0
-                                                 << QStringLiteral("keine einzige Bankleitzahl") << true;
-        QTest::newRow("truncated transfer") << QStringLiteral("abgeschnitten/lang.csv") << 0
+            << QStringLiteral("html") << keine << QStringLiteral("keine Bankleitzahlenliste, sondern eine Webseite") << true;
+        QTest::newRow("list without a bank row")
+            << QStringLiteral("datei/keinebank.csv") << keine
+            << QStringLiteral("Zeile 2: Die Zeile beginnt nicht mit einer Bankleitzahl aus acht Ziffern.") << true;
+        QTest::newRow("list cut off mid-line") << QStringLiteral("datei/halb.csv") << keine
+                                               << QStringLiteral("Die Liste endet mitten in Zeile 5") << true;
+        QTest::newRow("one bank, then 5000 sentences") << QStringLiteral("datei/kaumliste.csv") << keine
+                                                       << QStringLiteral("Zeile 5: Die Zeile hat 1 Felder") << true;
+        QTest::newRow("truncated transfer") << QStringLiteral("abgeschnitten/lang.csv") << keine
                                             << QStringLiteral("Die Übertragung ist unvollständig") << false;
-        QTest::newRow("server never answers") << QStringLiteral("stumm") << 1
+        QTest::newRow("truncated gzip transfer") << QStringLiteral("gzip-abgeschnitten/lang.csv") << keine
+                                                 << QStringLiteral("Die Übertragung ist unvollständig") << false;
+        QTest::newRow("server never answers") << QStringLiteral("stumm") << QStringList{QStringLiteral("UpdateZeitlimit=1")}
                                               << QStringLiteral("1 Sekunden lang nichts gesendet") << false;
+        QTest::newRow("endless answer") << QStringLiteral("endlos")
+                                        << QStringList{QStringLiteral("UpdateHoechstgroesse=1")}
+                                        << QStringLiteral("Die Liste ist größer als 1 MB; der Download wurde abgebrochen.")
+                                        << false;
+        QTest::newRow("one byte at a time")
+            << QStringLiteral("troepfeln/gut.csv")
+            << QStringList{QStringLiteral("UpdateZeitlimit=1"), QStringLiteral("UpdateGesamtzeitlimit=2")}
+            << QStringLiteral("nicht innerhalb von 2 Sekunden vollständig gesendet; der Download wurde abgebrochen.")
+            << false;
+        QTest::newRow("redirect loop") << QStringLiteral("schleife") << keine
+                                       << QStringLiteral("zu viele Weiterleitungen") << false;
+        QTest::newRow("redirect to https with a self-signed certificate")
+            << QStringLiteral("tls-weiter/gut.csv") << keine
+            << QStringLiteral("Das Zertifikat des Servers „127.0.0.1“ wird nicht anerkannt: ") << false;
     }
     void refusedBeforeImport() {
         QFETCH(QString, weg);
-        QFETCH(int, zeitlimit);
+        QFETCH(QStringList, einstellungen);
         QFETCH(QString, grund);
         QFETCH(bool, dateiBleibt);
         adresseSetzen(weg);
-        if (zeitlimit > 0)
-            m_k->kontext.einstellungen().schreiben(einstellung::UpdateZeitlimit, QString::number(zeitlimit));
+        for (const QString& paar : einstellungen)
+            m_k->kontext.einstellungen().schreiben(
+                einstellung::Schluessel{paar.section(QLatin1Char('='), 0, 0), einstellung::Abschnitt, QString()},
+                paar.section(QLatin1Char('='), 1));
         frmUpdate fenster(m_k->kontext);
         fenster.show();
         downloadDruecken(fenster);
         fehlschlagPruefen(fenster, grund);
+        QVERIFY2(!meldungen().at(1).text.contains(QStringLiteral("302")), qPrintable(meldungen().at(1).text));
         QCOMPARE(downloadReste(), dateiBleibt ? QStringList{QStringLiteral("BLZ.csv")} : QStringList());
         // Ready again: a new press asks again.
         m_k->meldungen.setNextAnswer(vb::No);
@@ -362,21 +406,39 @@ private Q_SLOTS:
         fenster.close();
     }
 
+    // Escape or the close box during a download ends the transfer at once:
+    // the server sees its connection closed, each time, and nothing is left.
+    void closingAbortsTransfer_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape key") << true;
+        QTest::newRow("close box") << false;
+    }
     void closingAbortsTransfer() {
-        adresseSetzen(QStringLiteral("langsam/lang.csv"));
-        auto* fenster = new frmUpdate(m_k->kontext);
-        fenster->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<frmUpdate> beobachter(fenster);
-        fenster->show();
-        downloadDruecken(*fenster);
-        QTRY_VERIFY_WITH_TIMEOUT(fenster->empfangeneBytes() > 0, 20000);
-        QVERIFY(m_k->herunterlader.laeuft());
-        fenster->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!beobachter);
-        QVERIFY(!m_k->herunterlader.laeuft());
-        QCOMPARE(downloadReste(), QStringList());
-        QCOMPARE(meldungen().size(), 1);
+        QFETCH(bool, escape);
+        adresseSetzen(QStringLiteral("endlos"));
+        const qsizetype endenVorher = m_server.enden().size();
+        for (int mal = 1; mal <= 3; ++mal) {
+            auto* fenster = new frmUpdate(m_k->kontext);
+            fenster->setAttribute(Qt::WA_DeleteOnClose);
+            QPointer<frmUpdate> beobachter(fenster);
+            fenster->show();
+            QVERIFY(QTest::qWaitForWindowExposed(fenster));
+            downloadDruecken(*fenster);
+            QTRY_VERIFY_WITH_TIMEOUT(fenster->empfangeneBytes() > 0, 20000);
+            QVERIFY(m_k->herunterlader.laeuft());
+            if (escape)
+                QTest::keyClick(fenster, Qt::Key_Escape);
+            else
+                fenster->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!beobachter);
+            QVERIFY(!m_k->herunterlader.laeuft());
+            // The server's writes fail once the connection is gone.
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.enden().size(), endenVorher + mal, 10000);
+            QCOMPARE(m_server.enden().last().first, QStringLiteral("/endlos"));
+            QCOMPARE(downloadReste(), QStringList());
+        }
+        QCOMPARE(meldungen().size(), 3); // three questions, no other message
         QCOMPARE(zeilen(), m_vorher);
         // The client is free for the next window.
         adresseSetzen(QStringLiteral("datei/gut.csv"));
@@ -387,11 +449,59 @@ private Q_SLOTS:
         QCOMPARE(meldungen().last().text, QStringLiteral("Bankleitzahlen erfolgreich installiert!"));
     }
 
+    // A list with markedly fewer banks than the installed one is installed
+    // only when the user says so; the question's default is No.
+    void shorterListAsksFirst_data() {
+        QTest::addColumn<int>("banken");
+        QTest::addColumn<int>("antwort"); // 0: no question expected
+        QTest::newRow("half the banks, No") << 5 << int(vb::No);
+        QTest::newRow("half the banks, Yes") << 5 << int(vb::Yes);
+        QTest::newRow("nine of ten asks nothing") << 9 << 0;
+    }
+    void shorterListAsksFirst() {
+        QFETCH(int, banken);
+        QFETCH(int, antwort);
+        const QString zehn = m_ordner->filePath(QStringLiteral("zehn.csv"));
+        schreiben(zehn, herstellerListe(10));
+        QVERIFY(BLZImportieren(m_k->kontext.programmdatenbank(), zehn, nullptr));
+        const QList<QStringList> vorher = zeilen();
+        const QString pfad = m_ordner->filePath(QStringLiteral("kurz.csv"));
+        schreiben(pfad, herstellerListe(banken));
+        frmUpdate fenster(m_k->kontext);
+        fenster.show();
+        m_k->dateiauswahl.setNextAnswer(pfad);
+        if (antwort)
+            m_k->meldungen.setNextAnswer(antwort);
+        QTest::mouseClick(fenster.cmdDatei(), Qt::LeftButton);
+        if (!antwort) {
+            QCOMPARE(meldungen().size(), 1);
+            QCOMPARE(meldungen().at(0).text, BLZErfolgMeldung);
+            QCOMPARE(zeilen().size(), banken);
+            return;
+        }
+        const auto& frage = meldungen().at(0);
+        QCOMPARE(frage.text, QStringLiteral("Die neue Liste enthält nur 5 Banken, die installierte 10. Trotzdem installieren?"));
+        QCOMPARE(frage.buttons(), vb::YesNo);
+        QCOMPARE(frage.icon(), vb::Question);
+        QVERIFY(frage.style & vb::DefaultButton2);
+        if (antwort == vb::No) {
+            QCOMPARE(meldungen().size(), 1); // the user chose: no failure to report
+            QCOMPARE(fenster.zustand(), frmUpdate::Zustand::Bereit);
+            QVERIFY(fenster.isVisible());
+            QCOMPARE(zeilen(), vorher);
+            QVERIFY(m_k->kontext.einstellungen().lesen(einstellung::LastUpdate).isEmpty());
+        } else {
+            QCOMPARE(meldungen().size(), 2);
+            QCOMPARE(meldungen().at(1).text, BLZErfolgMeldung);
+            QCOMPARE(zeilen().size(), 5);
+        }
+    }
+
     void fileFromDisk_data() {
         QTest::addColumn<QByteArray>("inhalt");
         QTest::addColumn<int>("zeilen");
         QTest::newRow("maker's list") << GuteListe << 3;
-        QTest::newRow("Bundesbank CSV") << bundesbankCsv() << 1;
+        QTest::newRow("Bundesbank CSV") << bundesbankCsv() << 2;
         QTest::newRow("Bundesbank fixed-width file") << bundesbankFest(5) << 5;
     }
     void fileFromDisk() {
@@ -430,6 +540,16 @@ private Q_SLOTS:
         QVERIFY(fenster.isVisible());
         QCOMPARE(zeilen(), m_vorher);
         QVERIFY(QFile::exists(pfad));
+        // A list cut off mid-line is refused from disk as from the server.
+        const QString halb = m_ordner->filePath(QStringLiteral("halb.csv"));
+        schreiben(halb, GuteListe + "60060000;1;D");
+        m_k->dateiauswahl.setNextAnswer(halb);
+        QTest::mouseClick(fenster.cmdDatei(), Qt::LeftButton);
+        QCOMPARE(meldungen().size(), 2);
+        QVERIFY2(meldungen().at(1).text.endsWith(QStringLiteral("\r\nDie Liste endet mitten in Zeile 5, ohne "
+                                                                "Zeilenumbruch; sie ist unvollständig.")),
+                 qPrintable(meldungen().at(1).text));
+        QCOMPARE(zeilen(), m_vorher);
     }
 
     // A list whose rows the table refuses fails in the import; the table stays.

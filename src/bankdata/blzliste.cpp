@@ -9,113 +9,52 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 
-namespace {
-
-// Reads the lines of a file one at a time (line ends CR, CR LF or LF), in blocks.
-class Zeilen {
-public:
-    explicit Zeilen(QFile& datei) : m_datei(datei) {}
-    bool naechste(QByteArray& zeile) {
-        zeile.clear();
-        for (;;) {
-            if (m_pos >= m_block.size()) {
-                m_block = m_datei.read(1 << 16);
-                m_pos = 0;
-                if (m_block.isEmpty()) {
-                    const bool offen = m_offen;
-                    m_offen = false;
-                    return offen;
-                }
-            }
-            if (m_nachCr) {
-                m_nachCr = false;
-                if (m_block[m_pos] == '\n')
-                    ++m_pos;
-                continue;
-            }
-            qsizetype i = m_pos;
-            while (i < m_block.size() && m_block[i] != '\r' && m_block[i] != '\n')
-                ++i;
-            zeile.append(m_block.constData() + m_pos, i - m_pos);
-            if (i < m_block.size()) {
-                m_nachCr = m_block[i] == '\r';
-                m_pos = i + 1;
-                m_offen = false;
-                return true;
-            }
-            m_pos = i;
-            m_offen = true;
-        }
-    }
-
-private:
-    QFile& m_datei;
-    QByteArray m_block;
-    qsizetype m_pos = 0;
-    bool m_nachCr = false;
-    bool m_offen = false; // text read since the last line end
-};
-
-bool achtZiffern(QByteArray feld) {
-    feld = feld.trimmed();
-    if (feld.size() == 10 && feld.startsWith('"') && feld.endsWith('"'))
-        feld = feld.mid(1, 8);
-    if (feld.size() != 8)
-        return false;
-    for (char c : feld)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-// Whether a data line of the given format starts with a bank code.
-bool bankZeile(ListenFormat format, const QByteArray& zeile) {
-    switch (format) {
-    case ListenFormat::BundesbankFest: return zeile.size() >= 168 && achtZiffern(zeile.left(8));
-    case ListenFormat::Hersteller:
-    case ListenFormat::BundesbankCsv: break;
-    }
-    const qsizetype trenner = zeile.indexOf(';');
-    return achtZiffern(trenner < 0 ? zeile : zeile.left(trenner));
-}
-
-} // namespace
-
-QString BLZListePruefen(const QString& pfad) {
+ListenBefund BLZListePruefen(const QString& pfad) {
+    ListenBefund befund;
     QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly))
-        return QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
-            .arg(QFileInfo(pfad).fileName(), datei.errorString());
-    Zeilen zeilen(datei);
-    QByteArray erste;
-    if (!zeilen.naechste(erste))
-        return QStringLiteral("Die Datei ist leer.");
-    // A web page (an error page of a server, a login page of a network) is no list.
-    QByteArray anfang = erste;
-    if (anfang.startsWith("\xEF\xBB\xBF"))
-        anfang.remove(0, 3);
-    anfang = anfang.trimmed();
-    if (anfang.startsWith('<'))
-        return QStringLiteral("Die Datei ist keine Bankleitzahlenliste, sondern eine Webseite.");
-    QByteArray zweite;
-    const bool hatZweite = zeilen.naechste(zweite);
-    const ListenFormat format = ListenFormatErkennen(erste, zweite);
-    // The fixed-width file has no header: its first line is a record already.
-    bool gefunden = format == ListenFormat::BundesbankFest && bankZeile(format, erste);
-    if (!gefunden && hatZweite) {
-        QByteArray zeile = zweite;
-        do {
-            gefunden = bankZeile(format, zeile);
-        } while (!gefunden && zeilen.naechste(zeile));
+    if (!datei.open(QIODevice::ReadOnly)) {
+        befund.grund = QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
+                           .arg(QFileInfo(pfad).fileName(), datei.errorString());
+        return befund;
     }
-    if (datei.error() != QFileDevice::NoError)
-        return QStringLiteral("Die Datei „%1“ kann nicht gelesen werden: %2")
-            .arg(QFileInfo(pfad).fileName(), datei.errorString());
-    if (!gefunden)
-        return QStringLiteral("Die Datei enthält keine einzige Bankleitzahl; sie ist keine Bankleitzahlenliste.");
-    return QString();
+    ListenAufbau aufbau;
+    QSet<QString> codes;
+    BLZImportFehler fehler;
+    const auto datensatz = [&](int, const QVector<QVariant>& felder) {
+        const QString grund = BLZSatzPruefen(aufbau, felder);
+        if (!grund.isEmpty())
+            throw Fehler(3000, grund);
+        codes.insert(felder[0].toString());
+        ++befund.saetze;
+    };
+    const bool gelesen = BLZListeLesen(datei, datensatz, fehler, &aufbau);
+    // A web page (an error page of a server, a login page of a network) is no list; its first line tells it.
+    if (aufbau.kopf.trimmed().startsWith('<')) {
+        befund.grund = QStringLiteral("Die Datei ist keine Bankleitzahlenliste, sondern eine Webseite.");
+    } else if (aufbau.letzteZeileOffen && (gelesen || fehler.zeile == aufbau.letzteZeile)) {
+        // A list cut off in the middle of a line: its last line is short of its fields, or looks whole but is not.
+        befund.grund = QStringLiteral("Die Liste endet mitten in Zeile %1, ohne Zeilenumbruch; sie ist unvollständig.")
+                           .arg(aufbau.letzteZeile);
+    } else if (!gelesen) {
+        befund.grund = fehler.meldung();
+    } else if (befund.saetze == 0) {
+        befund.grund = QStringLiteral("Die Datei enthält keine einzige Bankleitzahl; sie ist keine Bankleitzahlenliste.");
+    }
+    befund.banken = int(codes.size());
+    return befund;
+}
+
+QString KuerzereListeText(int neu, int installiert) {
+    const QLocale deutsch(QLocale::German);
+    return QStringLiteral("Die neue Liste enthält nur %1 Banken, die installierte %2.")
+        .arg(deutsch.toString(neu), deutsch.toString(installiert));
+}
+
+bool ListeMerklichKuerzer(int neu, int installiert) {
+    return installiert > 0 && qint64(neu) * 10 < qint64(installiert) * 9;
 }
 
 void InstallationVermerken(EinstellungsSpeicher& einstellungen, const QString& pfad, bool heruntergeladen) {
@@ -125,14 +64,30 @@ void InstallationVermerken(EinstellungsSpeicher& einstellungen, const QString& p
 }
 
 InstallErgebnis BLZListeInstallieren(const Programmdatenbank& programmdatenbank, const QString& pfad,
-                                     Fortschritt* fortschritt) {
+                                     Fortschritt* fortschritt,
+                                     const std::function<bool(int neu, int installiert)>& kuerzerErlauben) {
     InstallErgebnis e;
-    e.grund = BLZListePruefen(pfad);
-    if (!e.grund.isEmpty())
+    const ListenBefund befund = BLZListePruefen(pfad);
+    if (!befund.ok()) {
+        e.grund = befund.grund;
         return e;
+    }
     if (!programmdatenbank.offen()) {
         e.grund = QStringLiteral("Die Programmdatenbank ist nicht geöffnet.");
         return e;
+    }
+    // A list that lost a good part of its banks is whole as a file, yet it
+    // would leave those banks unknown: it replaces the table only on request.
+    const int installiert = BankleitzahlenAnzahl(programmdatenbank);
+    if (ListeMerklichKuerzer(befund.banken, installiert)) {
+        if (!kuerzerErlauben) {
+            e.grund = KuerzereListeText(befund.banken, installiert);
+            return e;
+        }
+        if (!kuerzerErlauben(befund.banken, installiert)) {
+            e.verzichtet = true;
+            return e;
+        }
     }
     BLZImportFehler fehler;
     if (!BLZImportieren(programmdatenbank, pfad, fortschritt, &fehler)) {
@@ -149,6 +104,14 @@ QUrl BLZUpdateAdresse(const EinstellungsSpeicher& einstellungen) {
     if (text.isEmpty())
         text = einstellung::UpdateAdresse.standard;
     return QUrl(text, QUrl::StrictMode);
+}
+
+Herunterlader::Grenzen BLZDownloadGrenzen(const EinstellungsSpeicher& einstellungen) {
+    Herunterlader::Grenzen g;
+    g.stilleSekunden = einstellungen.lesenZahl(einstellung::UpdateZeitlimit);
+    g.gesamtSekunden = einstellungen.lesenZahl(einstellung::UpdateGesamtzeitlimit);
+    g.hoechstBytes = qint64(einstellungen.lesenZahl(einstellung::UpdateHoechstgroesse)) * 1024 * 1024;
+    return g; // a value of 0 or less takes the client's default
 }
 
 int BankleitzahlenAnzahl(const Programmdatenbank& programmdatenbank) {

@@ -29,6 +29,8 @@ char16_t latin9(unsigned char c) {
     }
 }
 
+constexpr qsizetype HoechsteZeilenlaenge = qsizetype(4) << 20;
+
 // Reads a device line by line in large blocks. A line ends at CR, CR LF or
 // LF; the end of the input ends the last line, and a line end right before
 // the end starts no further, empty line.
@@ -49,6 +51,7 @@ public:
                                                .arg(datei->errorString()));
                     if (m_offen) {
                         m_offen = false;
+                        m_ohneUmbruch = true;
                         return true;
                     }
                     return false;
@@ -67,6 +70,11 @@ public:
                 ++i;
             zeile.append(anfang, i);
             m_pos += i;
+            // A line of a bank code list has some 200 characters: a far longer one is no list, and is not kept whole.
+            if (zeile.size() > HoechsteZeilenlaenge)
+                throw Fehler(3000, QStringLiteral("Die Zeile ist länger als %1 MB; die Datei ist keine "
+                                                  "Bankleitzahlenliste.")
+                                       .arg(HoechsteZeilenlaenge >> 20));
             if (i < rest) {
                 m_nachCr = anfang[i] == '\r';
                 ++m_pos;
@@ -77,12 +85,16 @@ public:
         }
     }
 
+    // Whether the last line returned ended at the end of the input, without a line break.
+    bool ohneUmbruch() const { return m_ohneUmbruch; }
+
 private:
     QIODevice& m_geraet;
     QByteArray m_puffer;
     qsizetype m_pos = 0;
     bool m_nachCr = false;
     bool m_offen = false; // text read since the last line end
+    bool m_ohneUmbruch = false;
 };
 
 // The Bundesbank's fixed-width fields: bank code, feature, name, postcode,
@@ -90,33 +102,42 @@ private:
 // deletion, successor; the extended file adds the IBAN rule.
 const int FesteBreiten[] = {8, 1, 58, 5, 35, 27, 5, 11, 2, 6, 1, 1, 8, 6};
 
-QVector<QVariant> feldFest(const QByteArray& zeile) {
-    if (zeile.size() < 168)
+// The names of the columns as the user knows them from the Bundesbank's file.
+const char* const FeldNamen[] = {"Bankleitzahl", "Merkmal", "Bezeichnung", "PLZ", "Ort", "Kurzbezeichnung", "PAN",
+                                 "BIC", "Prüfzifferberechnungsmethode", "Datensatznummer", "Änderungskennzeichen",
+                                 "Bankleitzahllöschung", "Nachfolgebankleitzahl", "IBAN-Regel"};
+constexpr int FeldAnzahl = int(sizeof FesteBreiten / sizeof FesteBreiten[0]);
+
+// The widths count characters: a fixed-width file in UTF-8 has longer lines in bytes.
+QVector<QVariant> feldFest(const QByteArray& zeile, Zeichensatz zeichensatz) {
+    const QString text = ListenText(zeile, zeichensatz, ListenFormat::BundesbankFest);
+    if (text.size() < 168)
         throw Fehler(3000, QStringLiteral("Die Zeile hat nicht das feste Format der Bankleitzahlendatei "
                                           "(168 oder 174 Zeichen), sondern %1 Zeichen.")
-                               .arg(zeile.size()));
+                               .arg(text.size()));
     QVector<QVariant> felder;
     qsizetype pos = 0;
     for (int breite : FesteBreiten) {
-        if (pos >= zeile.size())
+        if (pos >= text.size())
             break;
-        const QString text = Latin9ZuText(zeile.mid(pos, breite)).trimmed();
-        felder.append(text.isEmpty() ? QVariant() : QVariant(text));
+        const QString feld = text.mid(pos, breite).trimmed();
+        felder.append(feld.isEmpty() ? QVariant() : QVariant(feld));
         pos += breite;
     }
     return felder;
 }
 
-QVector<QVariant> felderHersteller(const QByteArray& zeile) {
+QVector<QVariant> felderHersteller(const QByteArray& zeile, Zeichensatz zeichensatz) {
     QVector<QVariant> felder;
     if (zeile.isEmpty())
         return felder;
     for (const QByteArray& teil : zeile.split(';'))
-        felder.append(teil.isEmpty() ? QVariant() : QVariant(Windows1252ZuText(teil)));
+        felder.append(teil.isEmpty() ? QVariant()
+                                     : QVariant(ListenText(teil, zeichensatz, ListenFormat::Hersteller)));
     return felder;
 }
 
-QVector<QVariant> felderCsv(const QByteArray& zeile) {
+QVector<QVariant> felderCsv(const QByteArray& zeile, Zeichensatz zeichensatz) {
     QVector<QVariant> felder;
     if (zeile.isEmpty())
         return felder;
@@ -124,7 +145,7 @@ QVector<QVariant> felderCsv(const QByteArray& zeile) {
     bool inAnfuehrung = false;
     for (qsizetype i = 0; i <= zeile.size(); ++i) {
         if (i == zeile.size() || (!inAnfuehrung && zeile[i] == ';')) {
-            const QString text = Windows1252ZuText(feld);
+            const QString text = ListenText(feld, zeichensatz, ListenFormat::BundesbankCsv);
             felder.append(text.isEmpty() ? QVariant() : QVariant(text));
             feld.clear();
             continue;
@@ -144,7 +165,145 @@ QVector<QVariant> felderCsv(const QByteArray& zeile) {
     return felder;
 }
 
+// Checks bytes, piece by piece, for well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF).
+class Utf8Pruefer {
+public:
+    void weiter(const char* daten, qsizetype laenge) {
+        for (qsizetype i = 0; i < laenge && m_gueltig; ++i) {
+            const unsigned char c = static_cast<unsigned char>(daten[i]);
+            if (m_offen > 0) {
+                if (c < m_von || c > m_bis) {
+                    m_gueltig = false;
+                    return;
+                }
+                m_von = 0x80;
+                m_bis = 0xBF;
+                --m_offen;
+                continue;
+            }
+            if (c < 0x80)
+                continue;
+            m_mehrbyte = true;
+            if (c >= 0xC2 && c <= 0xDF) {
+                m_offen = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                m_offen = 2;
+                if (c == 0xE0)
+                    m_von = 0xA0;
+                else if (c == 0xED)
+                    m_bis = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                m_offen = 3;
+                if (c == 0xF0)
+                    m_von = 0x90;
+                else if (c == 0xF4)
+                    m_bis = 0x8F;
+            } else {
+                m_gueltig = false;
+            }
+        }
+    }
+    bool gueltig() const { return m_gueltig && m_offen == 0; }
+    bool mehrbyte() const { return m_mehrbyte; }
+
+private:
+    int m_offen = 0; // continuation bytes still expected
+    unsigned char m_von = 0x80, m_bis = 0xBF;
+    bool m_gueltig = true;
+    bool m_mehrbyte = false;
+};
+
+const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+bool ziffern(const QString& text) {
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool bicForm(const QString& bic) {
+    if (bic.size() != 8 && bic.size() != 11)
+        return false;
+    for (int i = 0; i < bic.size(); ++i) {
+        const QChar c = bic[i];
+        const bool buchstabe = c >= u'A' && c <= u'Z';
+        if (i < 6 ? !buchstabe : !(buchstabe || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+Zeichensatz ZeichensatzErkennen(QIODevice& quelle) {
+    if (quelle.peek(3) == Bom)
+        return Zeichensatz::Utf8;
+    if (quelle.isSequential())
+        return Zeichensatz::AchtBit;
+    const qint64 start = quelle.pos();
+    Utf8Pruefer pruefer;
+    QByteArray block;
+    for (;;) {
+        block = quelle.read(1 << 16);
+        if (block.isEmpty())
+            break;
+        pruefer.weiter(block.constData(), block.size());
+        if (!pruefer.gueltig() && pruefer.mehrbyte())
+            break; // no need to read on
+    }
+    quelle.seek(start);
+    return pruefer.gueltig() && pruefer.mehrbyte() ? Zeichensatz::Utf8 : Zeichensatz::AchtBit;
+}
+
+QString ListenText(const QByteArray& bytes, Zeichensatz zeichensatz, ListenFormat format) {
+    if (zeichensatz == Zeichensatz::Utf8)
+        return QString::fromUtf8(bytes);
+    return format == ListenFormat::BundesbankFest ? Latin9ZuText(bytes) : Windows1252ZuText(bytes);
+}
+
+QString BLZSatzPruefen(const ListenAufbau& aufbau, const QVector<QVariant>& felder) {
+    if (felder.isEmpty())
+        return QStringLiteral("Die Zeile ist leer.");
+    if (felder.size() > FeldAnzahl)
+        return QStringLiteral("Die Zeile hat %1 Felder, die Tabelle BLZ nur %2 Spalten.")
+            .arg(felder.size())
+            .arg(FeldAnzahl);
+    if (aufbau.format != ListenFormat::BundesbankFest && felder.size() != aufbau.kopfFelder)
+        return QStringLiteral("Die Zeile hat %1 Felder, die Kopfzeile %2; die Liste ist unvollständig oder "
+                              "beschädigt.")
+            .arg(felder.size())
+            .arg(aufbau.kopfFelder);
+    if (felder.size() < 3)
+        return QStringLiteral("Die Zeile hat nur %1 Felder; ein Datensatz hat mindestens Bankleitzahl, Merkmal und "
+                              "Bezeichnung.")
+            .arg(felder.size());
+    const auto text = [&](int i) { return i < felder.size() ? felder[i].toString() : QString(); };
+    const QString blz = text(0);
+    if (blz.size() != 8 || !ziffern(blz))
+        return QStringLiteral("Die Zeile beginnt nicht mit einer Bankleitzahl aus acht Ziffern.");
+    if (text(1) != QLatin1String("1") && text(1) != QLatin1String("2"))
+        return QStringLiteral("Das Merkmal ist „%1“, nicht 1 oder 2.").arg(text(1).left(20));
+    for (int i = 0; i < felder.size(); ++i) {
+        const QString feld = text(i);
+        if (feld.size() > FesteBreiten[i])
+            return QStringLiteral("Das Feld „%1“ ist %2 Zeichen lang; erlaubt sind höchstens %3.")
+                .arg(QString::fromUtf8(FeldNamen[i]))
+                .arg(feld.size())
+                .arg(FesteBreiten[i]);
+        for (QChar c : feld)
+            if (c < u' ' || (c >= u'\x7F' && c <= u'\x9F'))
+                return QStringLiteral("Das Feld „%1“ enthält Steuerzeichen; die Zeile ist kein Text.")
+                    .arg(QString::fromUtf8(FeldNamen[i]));
+    }
+    if (text(2).trimmed().isEmpty())
+        return QStringLiteral("Die Bezeichnung der Bank fehlt.");
+    const QString bic = text(7);
+    if (!bic.isEmpty() && !bicForm(bic))
+        return QStringLiteral("„%1“ ist kein BIC.").arg(bic);
+    return QString();
+}
 
 QString Windows1252ZuText(const QByteArray& bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -179,7 +338,10 @@ ListenFormat ListenFormatErkennen(const QByteArray& ersteZeile, const QByteArray
         return ListenFormat::BundesbankCsv;
     if (ersteZeile.startsWith("Bankleitzahl;Merkmal;") && zweiteZeile.startsWith('"'))
         return ListenFormat::BundesbankCsv;
-    if (ersteZeile.size() == 168 || ersteZeile.size() == 174) {
+    qsizetype zeichen = ersteZeile.size();
+    if (zeichen > 168 && zeichen != 174) // in UTF-8 longer in bytes than in characters
+        zeichen = QString::fromUtf8(ersteZeile).size();
+    if (zeichen == 168 || zeichen == 174) {
         bool ziffern = true;
         for (int i = 0; i < 8; ++i)
             ziffern = ziffern && ersteZeile[i] >= '0' && ersteZeile[i] <= '9';
@@ -193,48 +355,72 @@ QString BLZImportFehler::meldung() const {
     return zeile > 0 ? QStringLiteral("Zeile %1: %2").arg(zeile).arg(text) : text;
 }
 
-QVector<QVariant> BLZZeileZerlegen(ListenFormat format, const QByteArray& zeile) {
+QVector<QVariant> BLZZeileZerlegen(ListenFormat format, const QByteArray& zeile, Zeichensatz zeichensatz) {
     switch (format) {
-    case ListenFormat::BundesbankFest: return feldFest(zeile);
-    case ListenFormat::BundesbankCsv: return felderCsv(zeile);
+    case ListenFormat::BundesbankFest: return feldFest(zeile, zeichensatz);
+    case ListenFormat::BundesbankCsv: return felderCsv(zeile, zeichensatz);
     case ListenFormat::Hersteller: break;
     }
-    return felderHersteller(zeile);
+    return felderHersteller(zeile, zeichensatz);
 }
 
 bool BLZListeLesen(QIODevice& quelle, const std::function<void(int, const QVector<QVariant>&)>& datensatz,
-                   BLZImportFehler& fehler) {
-    int zeilenNr = 1;
+                   BLZImportFehler& fehler, ListenAufbau* aufbau) {
+    int zeilenNr = 0;
+    bool liestZeile = false; // a failure of the reader belongs to the line after zeilenNr
+    ListenAufbau eigenerAufbau;
+    ListenAufbau& a = aufbau ? *aufbau : eigenerAufbau;
+    a = ListenAufbau();
     try {
-        ZeilenLeser leser(quelle);
+        a.zeichensatz = ZeichensatzErkennen(quelle);
+        ZeilenLeser zeilenLeser(quelle);
+        const auto naechste = [&](QByteArray& z) {
+            liestZeile = true;
+            const bool da = zeilenLeser.naechste(z);
+            liestZeile = false;
+            return da;
+        };
         QByteArray zeile;
-        if (!leser.naechste(zeile)) {
+        if (!naechste(zeile)) {
             fehler = {0, QStringLiteral("Die Datei ist leer.")};
             return false;
         }
+        if (zeile.startsWith(Bom))
+            zeile.remove(0, Bom.size());
+        zeilenNr = 1;
+        a.kopf = zeile;
+        a.letzteZeile = 1;
+        a.letzteZeileOffen = zeilenLeser.ohneUmbruch();
         // The second line is read ahead: it tells a Bundesbank CSV from a list of the same header.
-        const QByteArray kopf = zeile;
         QByteArray vorgelesen;
-        const bool hatZweite = leser.naechste(vorgelesen);
-        const ListenFormat format = ListenFormatErkennen(kopf, vorgelesen);
+        const bool hatZweite = naechste(vorgelesen);
+        a.format = ListenFormatErkennen(a.kopf, vorgelesen);
+        const Zeichensatz zeichensatz = a.zeichensatz;
+        switch (a.format) {
+        case ListenFormat::BundesbankFest: a.kopfFelder = 0; break;
+        case ListenFormat::BundesbankCsv: a.kopfFelder = int(felderCsv(a.kopf, zeichensatz).size()); break;
+        case ListenFormat::Hersteller: a.kopfFelder = int(a.kopf.count(';') + 1); break;
+        }
 
-        if (format == ListenFormat::BundesbankFest)
-            datensatz(zeilenNr, feldFest(kopf)); // no header: the first line is a record
+        if (a.format == ListenFormat::BundesbankFest)
+            datensatz(zeilenNr, feldFest(a.kopf, zeichensatz)); // no header: the first line is a record
         bool ersteDaten = hatZweite;
-        while (ersteDaten || leser.naechste(zeile)) {
+        while (ersteDaten || naechste(zeile)) {
             if (ersteDaten) {
                 zeile = vorgelesen;
                 ersteDaten = false;
             }
             ++zeilenNr;
+            a.letzteZeile = zeilenNr;
+            a.letzteZeileOffen = zeilenLeser.ohneUmbruch();
             // The maker's list stores an empty line as an empty record; the Bundesbank's formats pass over it.
-            if (zeile.isEmpty() && format != ListenFormat::Hersteller)
+            if (zeile.isEmpty() && a.format != ListenFormat::Hersteller)
                 continue;
-            datensatz(zeilenNr, BLZZeileZerlegen(format, zeile));
+            datensatz(zeilenNr, BLZZeileZerlegen(a.format, zeile, zeichensatz));
         }
         return true;
     } catch (const Fehler& f) {
-        fehler = {zeilenNr, f.Description()};
+        fehler = {liestZeile ? zeilenNr + 1 : zeilenNr, f.Description()};
         return false;
     }
 }

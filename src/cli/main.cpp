@@ -13,6 +13,7 @@
 #include "platform/dao/odbcquellen.h"
 #include "platform/fehler.h"
 #include "platform/inet/qtherunterlader.h"
+#include "platform/os/uebersetzung.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/anwendungsordner.h"
@@ -52,6 +53,8 @@ const char* const Hilfe =
     "                          oder die Bankleitzahlendatei der Bundesbank (fest oder CSV)\n"
     "  bankdaten-update        lädt die Bankleitzahlenliste von der Adresse der Einstellung\n"
     "                          \"UpdateAdresse\" herunter und installiert sie\n"
+    "  --trotzdem              (bankdaten-import, bankdaten-update) installiert auch eine\n"
+    "                          Liste mit deutlich weniger Banken als die installierte\n"
     "\n"
     "Optionen für tabellen, felder und konvertieren:\n"
     "  --art datei|odbc|connect  Art der Datenquelle (Vorgabe: datei)\n"
@@ -121,7 +124,7 @@ Optionen lesen(const QStringList& args, int ab) {
         QStringLiteral("--blz-feld"), QStringLiteral("--konto-feld"), QStringLiteral("--iban-feld"),
         QStringLiteral("--bic-feld"), QStringLiteral("--bankname-feld"), QStringLiteral("--bei-fehler"),
         QStringLiteral("--csv")};
-    static const QStringList ohneWert{QStringLiteral("--schreiben")};
+    static const QStringList ohneWert{QStringLiteral("--schreiben"), QStringLiteral("--trotzdem")};
     Optionen o;
     for (int i = ab; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -493,10 +496,18 @@ private:
 };
 
 // Installs the list at `pfad` into the open program database; the downloaded
-// file is removed on success, a file of the user's stays.
-int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heruntergeladen) {
+// file is removed on success, a file of the user's stays. A list markedly
+// shorter than the installed one is installed only with --trotzdem.
+int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heruntergeladen, bool trotzdem) {
     TerminalFortschritt fortschritt;
-    const InstallErgebnis e = BLZListeInstallieren(kontext.programmdatenbank(), pfad, &fortschritt);
+    QString kuerzer;
+    InstallErgebnis e = BLZListeInstallieren(kontext.programmdatenbank(), pfad, &fortschritt,
+                                             [&](int neu, int installiert) {
+                                                 kuerzer = KuerzereListeText(neu, installiert);
+                                                 return trotzdem;
+                                             });
+    if (e.verzichtet)
+        e.grund = kuerzer + QStringLiteral(" Mit --trotzdem wird sie dennoch installiert.");
     fortschritt.ende();
     if (!e.ok) {
         fehlerAus(BLZFehlerMeldung + QLatin1Char('\n') + e.grund + QLatin1Char('\n'));
@@ -510,17 +521,17 @@ int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heru
     return 0;
 }
 
-int bankdatenImportBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
+int bankdatenImportBefehl(AnwendungsKontext& kontext, const QStringList& frei, bool trotzdem) {
     if (frei.size() != 1) {
         fehlerAus(QStringLiteral("Aufruf: kontoflux-cli bankdaten-import DATEI\n"));
         return 2;
     }
     if (!DatenbankOeffnen(kontext))
         return 2;
-    return listeInstallieren(kontext, frei[0], false);
+    return listeInstallieren(kontext, frei[0], false, trotzdem);
 }
 
-int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
+int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei, bool trotzdem) {
     if (!frei.isEmpty()) {
         fehlerAus(QStringLiteral("Aufruf: kontoflux-cli bankdaten-update\n"));
         return 2;
@@ -536,7 +547,7 @@ int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
     Herunterlader::Ergebnis ergebnis;
     fehlerAus(QStringLiteral("Lade %1 …\n").arg(adresse.toDisplayString()));
     herunterlader.herunterladen(
-        adresse, pfad, kontext.einstellungen().lesenZahl(einstellung::UpdateZeitlimit),
+        adresse, pfad, BLZDownloadGrenzen(kontext.einstellungen()),
         [zeigen, &sichtbar](qint64 empfangen, qint64) {
             if (zeigen) {
                 fehlerAus(QStringLiteral("\r%1 KB empfangen").arg(empfangen / 1024));
@@ -555,7 +566,7 @@ int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei) {
         kontext.DatenbankSchliessen();
         return 2;
     }
-    return listeInstallieren(kontext, pfad, true);
+    return listeInstallieren(kontext, pfad, true, trotzdem);
 }
 
 int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
@@ -628,6 +639,7 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QtUebersetzungLaden(); // the network library's reasons in German, as the program's own texts
     TerminalMeldungen meldungen;
     AnwendungsKontext::Dienste dienste;
     dienste.meldungen = &meldungen;
@@ -662,9 +674,9 @@ int main(int argc, char** argv) {
     if (befehl == QLatin1String("konvertieren"))
         return konvertierenBefehl(kontext, o);
     if (befehl == QLatin1String("bankdaten-import"))
-        return bankdatenImportBefehl(kontext, o.frei);
+        return bankdatenImportBefehl(kontext, o.frei, o.schalter.contains(QStringLiteral("--trotzdem")));
     if (befehl == QLatin1String("bankdaten-update"))
-        return bankdatenUpdateBefehl(kontext, o.frei);
+        return bankdatenUpdateBefehl(kontext, o.frei, o.schalter.contains(QStringLiteral("--trotzdem")));
     fehlerAus(QStringLiteral("Unbekannter Befehl: %1 (siehe kontoflux-cli --help)\n").arg(befehl));
     return 2;
 }

@@ -5,24 +5,18 @@
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/einzelinstanz.h"
+#include "platform/os/uebersetzung.h"
 #include "platform/widgets/zugaenglichkeit.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 void AnwendungEinrichten() {
     FensterZugaenglichkeitEinrichten();
     QCoreApplication::setApplicationName(QStringLiteral("Kontoflux"));
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(konst::AnwendungsId);
-    // Qt's own texts (standard buttons, file dialogs, context menus) in German.
-    auto* qtTexte = new QTranslator(QCoreApplication::instance());
-    if (qtTexte->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTexte);
+    QtUebersetzungLaden();
 }
 
 frmMDI* Starten(AnwendungsKontext& kontext, std::unique_ptr<EinzelInstanz> instanz) {

@@ -188,10 +188,9 @@ void frmUpdate::DownloadStarten() {
         return;
     }
     zustandSetzen(Zustand::Wartend);
-    const int zeitlimit = m_kontext.einstellungen().lesenZahl(einstellung::UpdateZeitlimit);
     QPointer<frmUpdate> fenster(this);
     m_empfangen = 0;
-    herunterlader->herunterladen(Adresse(), DownloadPfad(), zeitlimit,
+    herunterlader->herunterladen(Adresse(), DownloadPfad(), BLZDownloadGrenzen(m_kontext.einstellungen()),
                                  [fenster](qint64 empfangen, qint64) {
                                      if (fenster)
                                          fenster->m_empfangen = empfangen;
@@ -230,7 +229,17 @@ void frmUpdate::cmdDatei_Click() {
 void frmUpdate::Installieren(const QString& pfad, bool heruntergeladen) {
     zustandSetzen(Zustand::Importierend);
     BalkenFortschritt fortschritt(m_pBar);
-    const InstallErgebnis ergebnis = BLZListeInstallieren(m_kontext.programmdatenbank(), pfad, &fortschritt);
+    const auto kuerzerErlauben = [this](int neu, int installiert) {
+        return m_kontext.MsgBox(KuerzereListeText(neu, installiert) + QStringLiteral(" Trotzdem installieren?"),
+                                vb::YesNo + vb::Question + vb::DefaultButton2, konst::MeldungsTitel) == vb::Yes;
+    };
+    const InstallErgebnis ergebnis =
+        BLZListeInstallieren(m_kontext.programmdatenbank(), pfad, &fortschritt, kuerzerErlauben);
+    if (ergebnis.verzichtet) {
+        // The user keeps the installed list; the new one stays where it is.
+        zustandSetzen(Zustand::Bereit);
+        return;
+    }
     if (!ergebnis.ok) {
         // The list stays where it is for a look at it; the table is as it was.
         zustandSetzen(Zustand::Bereit);

@@ -11,7 +11,7 @@ public:
     QtHerunterlader(const QtHerunterlader&) = delete;
     QtHerunterlader& operator=(const QtHerunterlader&) = delete;
 
-    bool herunterladen(const QUrl& adresse, const QString& zieldatei, int zeitlimitSekunden, Fortschritt fortschritt,
+    bool herunterladen(const QUrl& adresse, const QString& zieldatei, const Grenzen& grenzen, Fortschritt fortschritt,
                        Fertig fertig) override;
     void abbrechen() override;
     bool laeuft() const override;

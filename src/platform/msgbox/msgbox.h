@@ -16,6 +16,8 @@ inline constexpr int Critical = 16;
 inline constexpr int Question = 32;
 inline constexpr int Exclamation = 48;
 inline constexpr int Information = 64;
+// Default button: the second one (No of Yes/No) instead of the first
+inline constexpr int DefaultButton2 = 256;
 // Answers
 inline constexpr int OK = 1;
 inline constexpr int Yes = 6;

@@ -34,6 +34,11 @@ inline const Schluessel UpdateAdresse{QStringLiteral("UpdateAdresse"), Abschnitt
                                       QStringLiteral("http://www.tarvo-software.de/wp-content/uploads/BLZ/BLZ.csv")};
 // Seconds the download may go without receiving anything before it is given up.
 inline const Schluessel UpdateZeitlimit{QStringLiteral("UpdateZeitlimit"), Abschnitt, QStringLiteral("30")};
+// Seconds the whole download may take, however steadily data arrives.
+inline const Schluessel UpdateGesamtzeitlimit{QStringLiteral("UpdateGesamtzeitlimit"), Abschnitt,
+                                              QStringLiteral("300")};
+// Megabytes the downloaded list may have (a bank code list has about 3).
+inline const Schluessel UpdateHoechstgroesse{QStringLiteral("UpdateHoechstgroesse"), Abschnitt, QStringLiteral("50")};
 
 // Password of the program database. Its default is the password the shipped
 // database is built with; this is the one place it is written down. Never log or show it.

@@ -30,7 +30,7 @@ int QtMessageBox::showDetails(const QString& text, int style, const QString& tit
     if ((style & 0x0F) == vb::YesNo) {
         QPushButton* ja = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
         QPushButton* nein = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-        box.setDefaultButton(ja);
+        box.setDefaultButton((style & vb::DefaultButton2) ? nein : ja);
         box.setEscapeButton(nein);
         box.exec();
         return box.clickedButton() == ja ? vb::Yes : vb::No;
