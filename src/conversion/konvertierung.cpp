@@ -616,6 +616,8 @@ private:
                     nennen(v.nummer, QStringLiteral("Nicht gespeichert: ") + m_abbruchFehler->Description());
         }
         m_vorgemerkt.clear();
+        // What is still held back (the progress of a run that could not read on) is shown.
+        m_aufschub.alleAbspielen();
         // Records saved so far stay saved. A batch that cannot be committed
         // now is lost: the user is told which records that are, as no report follows.
         bool verloren = false;
