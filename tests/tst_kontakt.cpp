@@ -3,6 +3,7 @@
 #include "app/anwendungskontext.h"
 #include "app/moduserermitteln.h"
 #include "contact/frmregistersenden.h"
+#include "forms/modfunktion.h"
 #include "platform/controls/sevcommand.h"
 #include "platform/controls/sevfortschritt.h"
 #include "platform/controls/sevtext.h"
@@ -20,8 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -355,7 +358,7 @@ private Q_SLOTS:
                                  << QStringLiteral("Müller & Söhne GmbH");
         QTest::newRow("Zeilenumbruch im Betreff") << QStringList{QStringLiteral("Firma\r\nX-Firma: 1"), QStringLiteral("Hans"),
                                                                  QStringLiteral("Hallo\r\nBcc: opfer@example.org"), QStringLiteral("Text"),
-                                                                 QStringLiteral("hans@example.org\r\nCc: opfer@example.org")}
+                                                                 QStringLiteral("hans@example.org")}
                                                   << QStringLiteral("Hallo  Bcc: opfer@example.org") << QStringLiteral("Firma  X-Firma: 1");
     }
     void zustellung() {
@@ -440,8 +443,10 @@ private Q_SLOTS:
         const int revision = QVersionNumber::fromString(QStringLiteral(KONTOFLUX_VERSION)).segments().last();
         QCOMPARE(zeilen.value(6), QStringLiteral("Version   : %1").arg(revision));
         QCOMPARE(zeilen.value(7), QString());
-        QCOMPARE(zeilen.value(8), QString()); // the block's own last CR LF ends the text
-        QCOMPARE(zeilen.size(), 9);
+        // The writer's address, so that the maker can answer whatever the headers carry.
+        QCOMPARE(zeilen.value(8), QStringLiteral("Absender  : hans@example.org"));
+        QCOMPARE(zeilen.value(9), QString()); // the line's CR LF ends the text
+        QCOMPARE(zeilen.size(), 10);
         QTRY_VERIFY(!mdi.offenesFenster(Befehl::NachrichtSenden));
         mdi.close();
     }
@@ -524,6 +529,82 @@ private Q_SLOTS:
         QCOMPARE(m_server.anzahl(), vorher);
         if (schluessel == QLatin1String("SmtpPasswort"))
             QCOMPARE(m_server.anmeldungen().mid(anmeldungenVorher), QStringList{QStringLiteral("abgelehnt")});
+    }
+
+    // An address not of the form local@domain is refused before anything is
+    // sent: a message, the field yellow and focused. An international one goes
+    // out: Reply-To where a header can carry it, always in the body.
+    void adresseBeimSenden_data() {
+        QTest::addColumn<QString>("adresse");
+        QTest::addColumn<QString>("antwortKopf"); // Reply-To's address; "-" refused, "" none
+        QTest::newRow("kein @") << QStringLiteral("kunde at example") << QStringLiteral("-");
+        QTest::newRow("mit Namen") << QStringLiteral("Kunde <kunde@example.test>") << QStringLiteral("-");
+        QTest::newRow("zweite Zeile") << QStringLiteral("hans@example.org\r\nCc: opfer@example.org") << QStringLiteral("-");
+        QTest::newRow("Domain ohne Punkt") << QStringLiteral("kunde@example") << QStringLiteral("-");
+        QTest::newRow("Umlaute im lokalen Teil") << QStringLiteral("jürgen.weiß@example.test") << QString();
+        QTest::newRow("Umlautdomain") << QStringLiteral("info@müller.example") << QStringLiteral("info@xn--mller-kva.example");
+    }
+    void adresseBeimSenden() {
+        QFETCH(QString, adresse);
+        QFETCH(QString, antwortKopf);
+        const int vorher = m_server.anzahl();
+        frmRegisterSenden f(m_k->kontext);
+        f.Aufruf();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        ausfuellen(f, {QStringLiteral("Firma"), QStringLiteral("Hans"), QStringLiteral("Betreff"), QStringLiteral("Text"),
+                       adresse});
+        if (antwortKopf == QLatin1String("-")) {
+            QTest::mouseClick(f.cmdSenden(), Qt::LeftButton);
+            QCOMPARE(meldungen().meldungen.size(), 1);
+            QVERIFY2(meldungen().meldungen.first().text.startsWith(QStringLiteral("Die Emailadresse „")),
+                     qPrintable(meldungen().meldungen.first().text));
+            QCOMPARE(f.txtDaten(4)->BackColor(), uint(formular::MarkierFarbe));
+            QTRY_VERIFY(f.txtDaten(4)->hatFokus());
+            QVERIFY(!f.sendetGerade());
+            QVERIFY(f.isVisible());
+            QCOMPARE(f.txtDaten(4)->Text(), adresse);
+            QCOMPARE(m_server.anzahl(), vorher);
+            return;
+        }
+        QVERIFY(senden(f));
+        QTRY_COMPARE(m_server.anzahl(), vorher + 1);
+        QCOMPARE(meldungen().meldungen.last().text, dankeText());
+        const QJsonObject n = m_server.nachricht(vorher + 1);
+        if (antwortKopf.isEmpty())
+            QVERIFY(koepfe(n, QStringLiteral("Reply-To")).isEmpty());
+        else
+            QVERIFY2(kopf(n, QStringLiteral("Reply-To")).endsWith(QStringLiteral("<%1>").arg(antwortKopf)),
+                     qPrintable(kopf(n, QStringLiteral("Reply-To"))));
+        QVERIFY(n.value(QStringLiteral("text")).toString().contains(QStringLiteral("Absender  : ") + adresse + CrLf));
+    }
+
+    // Closing the main window while a message is on its way: the contact
+    // window says the program ends after the send, and it does.
+    void hauptfensterSchliessenWaehrendDesSendens() {
+        QTemporaryDir lock;
+        frmMDI mdi(m_k->kontext, std::make_unique<EinzelInstanz>(QStringLiteral("kontoflux"), lock.filePath(QStringLiteral("lock"))));
+        QVERIFY(mdi.Anzeigen());
+        mdi.aktion(Befehl::NachrichtSenden)->trigger();
+        QCoreApplication::processEvents();
+        QPointer<frmRegisterSenden> f = qobject_cast<frmRegisterSenden*>(mdi.offenesFenster(Befehl::NachrichtSenden));
+        QVERIFY(f);
+        ausfuellen(*f, {QStringLiteral("Firma"), QStringLiteral("Hans"), QStringLiteral("Ende"), QStringLiteral("Text"),
+                        QStringLiteral("hans@example.org")});
+        meldungen().setNextAnswer(vb::Yes);
+        QTest::mouseClick(f->cmdSenden(), Qt::LeftButton);
+        QVERIFY(f->sendetGerade());
+        QVERIFY(f->lblVersand()->isVisible());
+        // The contact window's own close says why it stays.
+        QVERIFY(!f->close());
+        QVERIFY(f->lblVersand()->text().contains(QStringLiteral("noch gesendet")));
+        QVERIFY(!mdi.close());
+        QVERIFY(mdi.isVisible());
+        QVERIFY(f->isVisible());
+        QVERIFY(f->lblVersand()->text().contains(QStringLiteral("Programm wird danach beendet")));
+        // Once sent: thanks, and both windows are gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!mdi.isVisible(), 30000);
+        QCOMPARE(meldungen().meldungen.last().text, dankeText());
+        QVERIFY(!f || !f->isVisible());
     }
 
     void wartenWaehrendDesSendens() {

@@ -338,7 +338,9 @@ private Q_SLOTS:
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
                                                          "Datensatz 1\r\nDatensatz 2\r\n")}));
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
-        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], QString());
+        // The bank without BIC: its name was read and is shown, the BIC cell stays empty.
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::Bankname], QStringLiteral("Bank ohne BIC"));
+        QCOMPARE(ui.zeilen[1][ErgebnisSpalte::BIC], QString());
         QCOMPARE(ui.zeilen[1][ErgebnisSpalte::IBAN], QStringLiteral("DE17123456780000000001"));
         QCOMPARE(ui.zeilen.size(), 3);
 
@@ -375,10 +377,11 @@ private Q_SLOTS:
         QTest::newRow("IBAN field missing") << QStringLiteral("TEXT") << QStringLiteral("IBANX")
                                             << QStringLiteral("'37040044','1'") << false
                                             << QStringLiteral("Datensatz 1\r\nDatensatz 2\r\n") << ibanBleibt;
+        // The bank's name was read before its Null BIC failed: the name is written, the old BIC kept.
         QTest::newRow("bank without BIC") << QStringLiteral("TEXT") << QStringLiteral("IBAN")
                                           << QStringLiteral("'12345678','1'") << false << QStringLiteral("Datensatz 2\r\n")
                                           << QStringList{QStringLiteral("DE17123456780000000001"), QStringLiteral("alt-bic"),
-                                                         QStringLiteral("alt-bank")};
+                                                         QStringLiteral("Bank ohne BIC")};
         QTest::newRow("program database missing")
             << QStringLiteral("TEXT") << QStringLiteral("IBAN") << QStringLiteral("'37040044','1'") << true
             << QStringLiteral("Datensatz 1\r\nDatensatz 2\r\n")

@@ -207,10 +207,10 @@ private Q_SLOTS:
                                           QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
                                                          "Datensatz 1\r\nDatensatz 2\r\n")}));
         QCOMPARE(ui.meldungen[0].style, vb::YesNo + vb::Information);
-        // The bank without BIC: the IBAN is written, BIC and bank name keep their values.
+        // The bank without BIC: IBAN and bank name are written, the BIC keeps its value.
         QCOMPARE(spalte(QStringLiteral("iban"))[1], QStringLiteral("DE17123456780000000001"));
         QCOMPARE(spalte(QStringLiteral("bic"))[1], QStringLiteral("alt-bic"));
-        QCOMPARE(spalte(QStringLiteral("bankname"))[1], QStringLiteral("alt-bank"));
+        QCOMPARE(spalte(QStringLiteral("bankname"))[1], QStringLiteral("Bank ohne BIC"));
     }
 
     void tableWithoutKeyAndView() {

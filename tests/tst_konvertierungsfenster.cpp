@@ -23,6 +23,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -299,7 +300,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f().sOpt(0)->hasFocus());
         const QList<QWidget*> erwartet{f().txt(),         f().cmdVerbinden(), f().lstTabellen(), f().txtDaten(0),
                                        f().txtDaten(1),   f().txtDaten(2),    f().txtDaten(3),   f().txtDaten(4),
-                                       f().lvErg(),       f().chkHinweise(),  f().chkTest()};
+                                       f().lvErg(),       f().chkHinweise(),  f().chkTest(),     f().chkOhneNachfrage()};
         QWidget* vorher = f().sOpt(0);
         for (QWidget* w : erwartet) {
             // A text box's own buttons (file chooser) come right after its text.
@@ -326,11 +327,17 @@ private Q_SLOTS:
         const QList<Erwartet> liste{
             {f().sOpt(0), QStringLiteral("Datei auswählen"), QAccessible::RadioButton},
             {f().sOpt(2), QStringLiteral("Connect-String"), QAccessible::RadioButton},
-            {f().txt(), QStringLiteral("ODBC"), QAccessible::EditableText},
+            // A labelled box is a grouping around its one editable text, both named by the caption.
+            {f().txt(), QStringLiteral("ODBC"), QAccessible::Grouping},
+            {f().txt()->eingabe(), QStringLiteral("ODBC"), QAccessible::EditableText},
+            // In ODBC mode the box's button opens the list of data sources, and says so.
+            {f().txt()->listenKnopf(), QStringLiteral("ODBC-Datenquelle auswählen"), QAccessible::Button},
             {f().cmdVerbinden(), QStringLiteral("Verbinden"), QAccessible::Button},
             {f().lstTabellen(), QStringLiteral("Verfügbare Tabellen"), QAccessible::List},
-            {f().txtDaten(0), QStringLiteral("Bankleitzahl"), QAccessible::EditableText},
-            {f().txtDaten(3), QStringLiteral("BIC Code"), QAccessible::EditableText},
+            {f().txtDaten(0), QStringLiteral("Bankleitzahl"), QAccessible::Grouping},
+            {f().txtDaten(0)->eingabe(), QStringLiteral("Bankleitzahl"), QAccessible::EditableText},
+            {f().txtDaten(3)->eingabe(), QStringLiteral("BIC Code"), QAccessible::EditableText},
+            {f().chkOhneNachfrage(), QStringLiteral("Bei Fehlern ohne Nachfrage fortfahren"), QAccessible::CheckBox},
             {f().lvErg(), QStringLiteral("Ergebnis"), QAccessible::Table},
             {f().chkTest(), QStringLiteral("Testen der Daten"), QAccessible::CheckBox},
             {f().chkHinweise(), QStringLiteral("Nur Zeilen mit Hinweis"), QAccessible::CheckBox},
@@ -343,6 +350,113 @@ private Q_SLOTS:
             QCOMPARE(i->text(QAccessible::Name).remove(QLatin1Char('&')), e.name);
             QCOMPARE(i->role(), e.rolle);
         }
+        // The file kind names the same button after the file chooser.
+        klicken(f().sOpt(0));
+        QVERIFY(f().txt()->auswahlKnopf()->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(f().txt()->auswahlKnopf())->text(QAccessible::Name),
+                 QStringLiteral("Datei auswählen"));
+    }
+
+    // Tab leaves the result list both ways; the arrow keys move between its cells.
+    void tabVerlaesstDieErgebnisliste() {
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),"
+                                                           "('38050000','2');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        klicken(f().cmdVerbinden());
+        QCOMPARE(f().lvErg()->model()->rowCount(), 2);
+        QTableView* liste = f().lvErg();
+        liste->setFocus();
+        QTRY_VERIFY(liste->hasFocus());
+        liste->setCurrentIndex(liste->model()->index(0, 0));
+        QTest::keyClick(liste, Qt::Key_Right);
+        QCOMPARE(liste->currentIndex(), liste->model()->index(0, 1));
+        QTest::keyClick(liste, Qt::Key_Down);
+        QCOMPARE(liste->currentIndex(), liste->model()->index(1, 1));
+        QTest::keyClick(liste, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f().chkHinweise());
+        liste->setFocus();
+        QTRY_VERIFY(liste->hasFocus());
+        QTest::keyClick(liste, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* fokus = QApplication::focusWidget();
+        QVERIFY2(fokus && (fokus == f().txtDaten(4) || f().txtDaten(4)->isAncestorOf(fokus)),
+                 qPrintable(fokus ? fokus->objectName() : QStringLiteral("-")));
+    }
+
+    // A failing record's question names it in its details; ticked, the
+    // window asks nothing, goes on, and names and marks the record at the end.
+    void fragenNennenDenDatensatz_data() {
+        QTest::addColumn<bool>("ohneNachfrage");
+        QTest::newRow("asks, No goes on") << false;
+        QTest::newRow("without questions") << true;
+    }
+    void fragenNennenDenDatensatz() {
+        QFETCH(bool, ohneNachfrage);
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto) VALUES ('37040044','1'),"
+                                                           "('370400440','5'),('38050000','2');"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        QCOMPARE(f().chkOhneNachfrage()->Value(), 0); // the questions are the default
+        if (ohneNachfrage)
+            klicken(f().chkOhneNachfrage());
+        else
+            m_k->meldungen.setNextAnswer(vb::No);
+        klicken(f().cmdVerbinden());
+        const QString bericht = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\nDatensatz 2\r\n");
+        if (ohneNachfrage) {
+            QCOMPARE(texte(), QStringList{bericht});
+        } else {
+            QCOMPARE(texte(), (QStringList{Unbekannt, bericht}));
+            const QString details = m_k->meldungen.meldungen.first().details;
+            QVERIFY2(details.startsWith(QStringLiteral("Datensatz 2: Bankleitzahl \"370400440\", Kontonummer \"5\"\r\n"
+                                                       "Fehler ")),
+                     qPrintable(details));
+        }
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 3);
+        QVERIFY(!f().ergebnis()->text(1, int(ErgebnisSpalte::Hinweis)).isEmpty());
+        QCOMPARE(f().ergebnis()->text(2, int(ErgebnisSpalte::IBAN)),
+                 IbanErzeugen(QStringLiteral("38050000"), QStringLiteral("2"), 8, 10));
+    }
+
+    // The progress of the longest run stays readable in the bar, count and percentage.
+    void fortschrittLesbar() {
+        SevProgress* balken = f().prgLauf();
+        balken->SetMax(1000000);
+        balken->SetValue(999999);
+        balken->SetShowPercent(true);
+        balken->SetCaption(frmAccount::FortschrittText(999999, 1000000));
+        QCOMPARE(balken->Caption(), QStringLiteral("999.999 von 1.000.000"));
+        const int breite = QFontMetrics(balken->font()).horizontalAdvance(balken->anzeigeText());
+        QVERIFY2(breite <= balken->width() - 6, qPrintable(QStringLiteral("%1 > %2").arg(breite).arg(balken->width())));
+    }
+
+    // What the window shows at its fixed size can be read whole.
+    void anordnungLesbar() {
+        // The hint summary's three lines below the list, none under it.
+        QLabel* hinweise = f().lblHinweise();
+        QVERIFY(hinweise->geometry().top() >= f().lvErg()->geometry().bottom());
+        const QString laengste = QStringLiteral(
+            "Zeilen mit Hinweis: 1.000.000 (nicht verarbeitet: 1.000.000, Prüfziffer falsch: 1.000.000, "
+            "Prüfverfahren unbekannt: 1.000.000, Bankleitzahl gelöscht: 1.000.000, IBAN-Regel: 1.000.000, "
+            "Konto kurz: 1.000.000)");
+        const QRect noetig = QFontMetrics(hinweise->font())
+                                 .boundingRect(QRect(0, 0, hinweise->width(), 10000), Qt::TextWordWrap, laengste);
+        QVERIFY2(noetig.height() <= hinweise->height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(noetig.height()).arg(hinweise->height())));
+        // An IBAN's 22 characters fit its column; the hint column takes the rest.
+        QTableView* liste = f().lvErg();
+        QVERIFY(QFontMetrics(liste->font()).horizontalAdvance(QStringLiteral("DE89370400440532013000")) + 8 <=
+                liste->columnWidth(int(ErgebnisSpalte::IBAN)));
+        QVERIFY(liste->horizontalHeader()->stretchLastSection());
+        // The five field boxes draw their captions at one size, the designed one.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(f().txtDaten(i)->GezeichneteCaptionSchrift().pointSizeF(), 9.75);
+        // The filter's caption in the window's small font, whole.
+        SevCheck* filter = f().chkHinweise();
+        QCOMPARE(filter->font().pointSizeF(), 8.25);
+        QVERIFY(filter->sizeHint().width() <= filter->width());
     }
 
     // ------------------------------------------------------------ SQLite file end to end
@@ -858,6 +972,34 @@ private Q_SLOTS:
         QVERIFY(f().isVisible());
     }
 
+    // Escape and the cancel button's mnemonic end a run like the button.
+    void abbrechenMitTasten_data() {
+        QTest::addColumn<int>("taste");
+        QTest::addColumn<int>("zusatz");
+        QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    }
+    void abbrechenMitTasten() {
+        QFETCH(int, taste);
+        QFETCH(int, zusatz);
+        const QString pfad =
+            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', i FROM n;"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        QCOMPARE(f().cmdAbbrechen()->text(), QStringLiteral("Abbre&chen"));
+        QTimer::singleShot(0, this, [&] {
+            QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : m_f.get();
+            QTest::keyClick(ziel, Qt::Key(taste), Qt::KeyboardModifiers(zusatz));
+        });
+        klicken(f().cmdVerbinden());
+        QCOMPARE(texte(), QStringList{QStringLiteral("Die Konvertierung wurde abgebrochen.\r\n"
+                                                     "Es wurden 1 Datensätze durchlaufen.")});
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 1);
+        QVERIFY(f().isVisible());
+    }
+
     void ergebnisModellKompakt() {
         ErgebnisModell m;
         m.zeileBeginnen();
@@ -956,6 +1098,37 @@ private Q_SLOTS:
         QVERIFY2(m.details.startsWith(QStringLiteral("Fehler 3146: ")), qPrintable(m.details));
         QVERIFY(!m.details.contains(QStringLiteral("FalschesGeheimnis4711")));
         QCOMPARE(f().lstTabellen()->count(), 0);
+    }
+
+    // The login dialog keeps the user after a refused password, and takes the
+    // user a connect string names.
+    void odbcAnmeldungBehaeltBenutzer() {
+        PG_PFLICHT();
+        const QString dsn = umgebung("KONTOFLUX_PG_DSN_OHNE_LOGIN");
+        const QString benutzer = umgebung("KONTOFLUX_PG_USER");
+        QStringList vorschlaege;
+        auto falschAnmelden = [&] {
+            auto* d = qobject_cast<dlgAnmeldung*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            vorschlaege << d->txtBenutzer()->text();
+            d->txtBenutzer()->setText(benutzer);
+            d->txtKennwort()->setText(QStringLiteral("FalschesGeheimnis4711"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        };
+        klicken(f().sOpt(1));
+        feldWaehlen(f().txt(), dsn);
+        for (int runde = 0; runde < 2; ++runde) {
+            QTimer::singleShot(0, this, falschAnmelden);
+            klicken(f().cmdVerbinden());
+        }
+        QCOMPARE(vorschlaege, (QStringList{QString(), benutzer}));
+        // A connect string with UID= and no password: the dialog starts with that user.
+        klicken(f().sOpt(2));
+        vorschlaege.clear();
+        QTimer::singleShot(0, this, falschAnmelden);
+        verbinden(QStringLiteral("DSN=%1;UID=%2").arg(dsn, benutzer));
+        QCOMPARE(vorschlaege, QStringList{benutzer});
     }
 
     // A data source without stored login: the window asks; Cancel gives the

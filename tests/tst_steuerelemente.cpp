@@ -423,13 +423,50 @@ private Q_SLOTS:
         QCOMPARE(t->toolTip(), QString());
     }
 
+    // A screen reader meets one text field per labelled box: the box is a
+    // grouping, its line (or multi-line field) the one editable text, both
+    // named by the caption; list arrow, chooser and check box are buttons.
+    void textBoxHasOneEditableText_data() {
+        QTest::addColumn<bool>("mehrzeilig");
+        QTest::newRow("one line, list, chooser and check box") << false;
+        QTest::newRow("several lines") << true;
+    }
+    void textBoxHasOneEditableText() {
+        QFETCH(bool, mehrzeilig);
+        SevText* t = textfeld(QStringLiteral("Kontonummer"));
+        t->SetMultiLine(mehrzeilig);
+        t->SetListStyle(0);
+        t->SetShowButton(true);
+        t->SetFormat(SevText::FormatDatei);
+        t->SetShowCheckBox(true);
+        t->SetText(QStringLiteral("Konto"));
+        t->show();
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(t);
+        QCOMPARE(box->role(), QAccessible::Grouping);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Kontonummer"));
+        QList<QAccessibleInterface*> texte;
+        QList<QAccessibleInterface*> offen{box};
+        while (!offen.isEmpty()) {
+            QAccessibleInterface* i = offen.takeFirst();
+            if (i->role() == QAccessible::EditableText && !i->state().invisible)
+                texte << i;
+            for (int k = 0; k < i->childCount(); ++k)
+                if (QAccessibleInterface* kind = i->child(k))
+                    offen << kind;
+        }
+        QCOMPARE(texte.size(), 1);
+        QCOMPARE(texte.first()->object(), t->eingabe());
+        QCOMPARE(texte.first()->text(QAccessible::Name), QStringLiteral("Kontonummer"));
+        QCOMPARE(texte.first()->text(QAccessible::Value), QStringLiteral("Konto"));
+    }
+
     void accessibleRolesAndNames_data() {
         QTest::addColumn<QString>("art");
         QTest::addColumn<int>("rolle");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("wert");
-        QTest::newRow("text box") << QStringLiteral("text") << int(QAccessible::EditableText)
-                                  << QStringLiteral("Bankleitzahl") << QStringLiteral("BLZ");
+        QTest::newRow("text box") << QStringLiteral("text") << int(QAccessible::Grouping)
+                                  << QStringLiteral("Bankleitzahl") << QString();
         QTest::newRow("button") << QStringLiteral("knopf") << int(QAccessible::Button) << QStringLiteral("Verbinden")
                                 << QString();
         QTest::newRow("frame") << QStringLiteral("rahmen") << int(QAccessible::Grouping)

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QVersionNumber>
@@ -80,8 +81,14 @@ frmRegisterSenden::frmRegisterSenden(AnwendungsKontext& kontext, const QWidget* 
     m_warten = new SevWaitBar(this);
     m_warten->setObjectName(QStringLiteral("Warten"));
     m_warten->SetCaption(QStringLiteral("Nachricht wird gesendet"));
-    m_warten->setGeometry(TwipsRechteck(135, 4845, 4455, 255));
+    m_warten->setGeometry(TwipsRechteck(135, 4845, 1500, 255));
     m_warten->hide();
+    m_lblVersand = new QLabel(this);
+    m_lblVersand->setObjectName(QStringLiteral("lblVersand"));
+    m_lblVersand->setGeometry(TwipsRechteck(1710, 4770, 2985, 405));
+    m_lblVersand->setWordWrap(true);
+    m_lblVersand->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lblVersand->hide();
 
     QWidget::setTabOrder(m_txtDaten[0], m_txtDaten[1]);
     QWidget::setTabOrder(m_txtDaten[1], m_txtDaten[4]);
@@ -153,6 +160,18 @@ void frmRegisterSenden::cmdSenden_Click() {
         felder << t;
     if (PflichtfelderPruefen(m_kontext.meldungen(), felder))
         return;
+    // The address is how the maker answers: one that cannot be used is refused here, not dropped in silence.
+    SevText* adresse = m_txtDaten[4];
+    if (AdresseGeprueft(adresse->Text()).isEmpty()) {
+        adresse->SetBackColor(formular::MarkierFarbe);
+        m_kontext.MsgBox(QStringLiteral("Die Emailadresse „%1“ ist keine gültige Adresse.").arg(adresse->Text().trimmed()) +
+                             CrLf + QStringLiteral("Bitte tragen Sie eine Adresse der Form name@domain ein, damit wir "
+                                                   "Ihnen antworten können."),
+                         vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+        adresse->SetFocus();
+        adresse->Click();
+        return;
+    }
     if (m_kontext.MsgBox(QStringLiteral("Nachricht jetzt senden?"), vb::YesNo + vb::Question, konst::MeldungsTitel) ==
         vb::No)
         return;
@@ -180,6 +199,12 @@ void frmRegisterSenden::NachrichtVersenden(std::function<void(bool)> weiter) {
 
     sperren(true);
     QPointer<frmRegisterSenden> selbst(this);
+    // The window's follow-up runs first, then the send counts as ended.
+    weiter = [selbst, weiter](bool versendet) {
+        weiter(versendet);
+        if (selbst)
+            Q_EMIT selbst->versandBeendet();
+    };
     mail->OpenConnection([selbst, mail, block, empfaenger, weiter](bool geoeffnet) {
         if (!selbst) {
             mail->CloseConnection();
@@ -193,12 +218,15 @@ void frmRegisterSenden::NachrichtVersenden(std::function<void(bool)> weiter) {
             weiter(false);
             return;
         }
+        // The writer's address as checked: Reply-To where the mail can carry it (the
+        // component leaves out what a header cannot take), and always in the body.
+        const QString adresse = AdresseGeprueft(selbst->m_txtDaten[4]->Text());
         mail->SetRecipientAddress(empfaenger);
-        mail->SetSenderAddress(selbst->m_txtDaten[4]->Text());
+        mail->SetSenderAddress(adresse);
         mail->SetCompany(selbst->m_txtDaten[0]->Text());
         mail->SetSubject(selbst->m_txtDaten[2]->Text());
         mail->SetMessageText(selbst->m_txtDaten[3]->Text());
-        mail->SetMessageText(mail->MessageText() + CrLf + block);
+        mail->SetMessageText(mail->MessageText() + CrLf + block + QStringLiteral("Absender  : ") + adresse + CrLf);
         mail->SetContactPerson(selbst->m_txtDaten[1]->Text());
         mail->Send([selbst, mail, weiter](int ergebnis) {
             mail->CloseConnection();
@@ -222,15 +250,55 @@ void frmRegisterSenden::sperren(bool sendet) {
         t->setEnabled(!sendet);
     m_cmdSenden->setEnabled(!sendet);
     m_warten->setVisible(sendet);
+    m_lblVersand->setText(QStringLiteral("Die Nachricht wird gesendet …"));
+    m_lblVersand->setVisible(sendet);
     if (sendet)
         m_warten->Start();
     else
         m_warten->Stop();
 }
 
+void frmRegisterSenden::beendenNachVersand() {
+    if (!m_sendet)
+        return;
+    m_lblVersand->setText(QStringLiteral("Die Nachricht wird noch gesendet. Das Programm wird danach beendet."));
+    m_lblVersand->setAccessibleDescription(m_lblVersand->text());
+    showNormal();
+    raise();
+}
+
+QString frmRegisterSenden::AdresseGeprueft(const QString& text) {
+    // local@domain: one '@', both sides non-empty, no blank, no control
+    // character and nothing that would make it a name, a list or a route
+    // ("Name <a@b>", "a@b, c@d"); the domain has a dot between labels.
+    const QString a = text.trimmed();
+    const qsizetype at = a.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at != a.lastIndexOf(QLatin1Char('@')) || at == a.size() - 1)
+        return QString();
+    for (const QChar c : a) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            QStringLiteral("<>()[],;:\\\"").contains(c))
+            return QString();
+    }
+    const QString lokal = a.left(at);
+    const QString domain = a.mid(at + 1);
+    if (lokal.startsWith(QLatin1Char('.')) || lokal.endsWith(QLatin1Char('.')) || lokal.contains(QStringLiteral("..")))
+        return QString();
+    const QStringList teile = domain.split(QLatin1Char('.'));
+    if (teile.size() < 2)
+        return QString();
+    for (const QString& teil : teile)
+        if (teil.isEmpty() || teil.startsWith(QLatin1Char('-')) || teil.endsWith(QLatin1Char('-')))
+            return QString();
+    return a;
+}
+
 void frmRegisterSenden::closeEvent(QCloseEvent* event) {
     // A message on its way is finished first; the transfer is bounded in time.
     if (m_sendet) {
+        m_lblVersand->setText(QStringLiteral("Die Nachricht wird noch gesendet. Das Fenster kann danach geschlossen "
+                                             "werden."));
+        m_lblVersand->setAccessibleDescription(m_lblVersand->text());
         event->ignore();
         return;
     }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class AnwendungsKontext;
+class QLabel;
 class MailVersand;
 class SevCommand;
 class SevText;
@@ -34,6 +35,13 @@ public:
     SevCommand* cmdSenden() const { return m_cmdSenden; }
     SevWaitBar* Warten() const { return m_warten; }
     bool sendetGerade() const { return m_sendet; }
+    // What the window says while a message is on its way (hidden otherwise).
+    QLabel* lblVersand() const { return m_lblVersand; }
+    // The program is to end: the window says it will once the message is sent.
+    void beendenNachVersand();
+    // `text` as an e-mail address of the form local@domain (blanks around it
+    // dropped; international letters allowed), or empty when it is none.
+    static QString AdresseGeprueft(const QString& text);
 
     // The collected information block, every line ending in CR LF.
     QString InformationenSammeln() const;
@@ -44,6 +52,10 @@ public:
 
     // The component as the program creates it, before any message.
     static void KomponenteEinrichten(MailVersand& mail);
+
+Q_SIGNALS:
+    // A send has ended, its messages shown (sent or not).
+    void versandBeendet();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,5 +71,6 @@ private:
     QList<SevText*> m_txtDaten;
     SevCommand* m_cmdSenden;
     SevWaitBar* m_warten;
+    QLabel* m_lblVersand;
     bool m_sendet = false;
 };

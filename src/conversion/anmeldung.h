@@ -13,5 +13,9 @@ struct Anmeldung {
 };
 
 // The connect text with the login as UID= and PWD= attributes appended
-// (values in braces when they hold a ';' or a brace). No login: unchanged.
+// (values in braces when they hold a ';' or a brace); UID= and PWD= of the
+// text itself give way to them. No login: unchanged.
 QString VerbindungstextMitAnmeldung(const QString& verbindungstext, const Anmeldung& anmeldung);
+
+// The user the connect text names with UID= (braces removed); empty without.
+QString BenutzerImVerbindungstext(const QString& verbindungstext);

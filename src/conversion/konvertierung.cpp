@@ -197,15 +197,12 @@ public:
                               (blz.isEmpty() ? QStringLiteral("Bankleitzahl fehlt") : QStringLiteral("Kontonummer fehlt"));
             } else {
                 // Bank name and BIC come before the IBAN, so they show even when the IBAN fails.
-                const Ausgang bank = schritt([&] {
-                    QString n, b;
-                    m_banken.BankNameBICErmitteln(blz, n, b);
-                    // Only a whole lookup is taken; moved, not copied: the texts are shared with the bank's entry.
-                    bankname = std::move(n);
-                    bic = std::move(b);
-                });
+                // A found bank without BIC hands out its name before it fails: the name is
+                // taken, shown and written; the BIC stays empty and its target keeps its value.
+                const Ausgang bank = schritt([&] { m_banken.BankNameBICErmitteln(blz, bankname, bic); });
                 if (bank == Ausgang::Ende)
                     return abbrechen(ergebnis, datensatznummer);
+                const bool nameDa = bank == Ausgang::Gut || !bankname.isEmpty();
                 m_ui.zelleSetzen(ErgebnisSpalte::Bankname, bankname);
                 m_ui.zelleSetzen(ErgebnisSpalte::BIC, bic);
                 m_phase = Phase::Iban;
@@ -223,8 +220,7 @@ public:
                     return abbrechen(ergebnis, datensatznummer);
                 if (!testen) {
                     const Ziele ziele{ibanSchritt == Ausgang::Gut ? &iban : nullptr,
-                                      bank == Ausgang::Gut ? &bic : nullptr,
-                                      bank == Ausgang::Gut ? &bankname : nullptr};
+                                      bank == Ausgang::Gut ? &bic : nullptr, nameDa ? &bankname : nullptr};
                     m_phase = Phase::Schreiben;
                     const bool weiter = schreiben(ziele, datensatznummer);
                     m_phase = Phase::Lesen;

@@ -131,6 +131,9 @@ void frmMDI::StatusbarAufbauen() {
         }
         m_panels << l;
     }
+    // The status message keeps a readable share of a narrow bar (the fixed
+    // panels give way first) and shows its whole text as its tooltip.
+    m_panels[0]->setMinimumWidth(TwipsZuPixel(2500));
     m_panels[1]->setAccessibleName(QStringLiteral("User:"));
     m_panels[3]->setAccessibleName(QStringLiteral("Computer:"));
     m_uhr = new QTimer(this);
@@ -205,6 +208,7 @@ bool frmMDI::Form_Load() {
     m_panels[4]->setText(m_kontext.computer().trimmed());
     m_panels[0]->setText(m_kontext.programmdatenbank().offen() ? QStringLiteral("Status: Programm geladen, Datenbank vorhanden und geöffnet!")
                                         : QStringLiteral("Status: Programm geladen, keine Datenbank gefunden!"));
+    m_panels[0]->setToolTip(m_panels[0]->text());
     Form_Resize();
     return true;
 }
@@ -373,6 +377,20 @@ void frmMDI::Form_Resize() {
 void frmMDI::closeEvent(QCloseEvent* event) {
     if (!m_geladen || m_entladen) {
         event->accept();
+        return;
+    }
+    // A message on its way is finished first: the contact window says that
+    // the program ends then, and the main window closes when the send is over.
+    for (auto it = m_fenster.begin(); it != m_fenster.end(); ++it) {
+        auto* nachricht = qobject_cast<frmRegisterSenden*>(it.value().data());
+        if (!nachricht || !nachricht->sendetGerade())
+            continue;
+        nachricht->beendenNachVersand();
+        m_panels[0]->setText(QStringLiteral("Status: Das Programm wird nach dem Senden der Nachricht beendet"));
+        m_panels[0]->setToolTip(m_panels[0]->text());
+        connect(nachricht, &frmRegisterSenden::versandBeendet, this, &QWidget::close,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        event->ignore();
         return;
     }
     // The program's other windows close first.

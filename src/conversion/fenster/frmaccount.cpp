@@ -25,12 +25,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPixmap>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -226,6 +230,15 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
         textboxSchrift(box);
         m_txtDaten[i] = box;
     }
+    // One caption area for the five boxes, wide enough for the longest
+    // caption at its full size: no caption is drawn smaller than another.
+    int captionBreite = 100;
+    for (SevText* box : m_txtDaten) {
+        const int text = QFontMetrics(box->CaptionFont()).horizontalAdvance(box->Caption()) + 12;
+        captionBreite = qMax(captionBreite, int(std::ceil(text * 96.0 / BildschirmDpi())));
+    }
+    for (SevText* box : m_txtDaten)
+        box->SetCaptionWidth(captionBreite);
     m_lblAnzahlFelder0 = new QLabel(
         QStringLiteral("Wählen Sie die entsprechenden Felder aus, in denen die Bankleitzahl und Kontonummer "
                        "enthalten ist. "),
@@ -252,6 +265,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_prgLauf->setObjectName(QStringLiteral("prgLauf"));
     m_prgLauf->setGeometry(TwipsRechteck(255, 2175, 2940, 330));
     m_prgLauf->setFont(klein);
+    m_prgLauf->setAccessibleDescription(QStringLiteral("Verarbeitete Datensätze"));
     m_prgLauf->hide();
     m_cmdAbbrechen = new SevCommand(QStringLiteral("Abbre&chen"), m_sFelder[0]);
     m_cmdAbbrechen->setObjectName(QStringLiteral("cmdAbbrechen"));
@@ -259,6 +273,15 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_cmdAbbrechen->SetToolTip(QStringLiteral("Beendet die Konvertierung nach dem aktuellen Datensatz"));
     m_cmdAbbrechen->setFont(trebuchet);
     m_cmdAbbrechen->hide();
+    // Off by default: every failing record asks. Ticked, each question is
+    // answered No (go on); the failed records are named in the report and
+    // marked in the list.
+    m_chkOhneNachfrage = new SevCheck(QStringLiteral("Bei Fehlern ohne Nachfrage fortfahren"), m_sFelder[0]);
+    m_chkOhneNachfrage->setObjectName(QStringLiteral("chkOhneNachfrage"));
+    m_chkOhneNachfrage->setGeometry(TwipsRechteck(255, 2580, 4395, 285));
+    m_chkOhneNachfrage->SetToolTip(
+        QStringLiteral("Fehlerhafte Datensätze werden übergangen und am Ende gemeldet, ohne den Lauf anzuhalten"));
+    m_chkOhneNachfrage->setFont(SevSchriftEinpassen(klein, m_chkOhneNachfrage->text(), m_chkOhneNachfrage->width() - 22));
 
     // ---- result
     m_sErg = new SevFrame(QStringLiteral("Ergebnis"), this);
@@ -268,7 +291,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_ergebnis = new ErgebnisModell(this);
     m_lvErg = new QTableView(m_sErg);
     m_lvErg->setObjectName(QStringLiteral("lvErg"));
-    m_lvErg->setGeometry(TwipsRechteck(135, 285, 9315, 2040));
+    m_lvErg->setGeometry(TwipsRechteck(135, 285, 9315, 1815));
     m_lvErg->setAccessibleName(m_sErg->Caption());
     m_lvErg->setFont(trebuchet);
     m_lvErg->setModel(m_ergebnis);
@@ -284,24 +307,38 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_lvErg->verticalHeader()->setDefaultSectionSize(QFontMetrics(trebuchet).height() + 4);
     m_lvErg->horizontalHeader()->setHighlightSections(false);
     m_lvErg->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_lvErg->horizontalHeader()->setStretchLastSection(false);
-    const int breiten[ErgebnisSpaltenAnzahl] = {1200, 1440, 2500, 1440, 2000, 4500};
+    // The hint column takes what is left; an IBAN shows its 22 characters whole.
+    m_lvErg->horizontalHeader()->setStretchLastSection(true);
+    const int breiten[ErgebnisSpaltenAnzahl] = {1200, 1440, 2500, 1440, 2000, 2000};
     for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i)
         m_lvErg->setColumnWidth(i, TwipsZuPixel(breiten[i]));
+    const int zellRand = 2 * (m_lvErg->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_lvErg) + 1) + 8;
+    m_lvErg->setColumnWidth(int(ErgebnisSpalte::IBAN),
+                            qMax(m_lvErg->columnWidth(int(ErgebnisSpalte::IBAN)),
+                                 QFontMetrics(trebuchet).horizontalAdvance(QStringLiteral("DE00000000000000000000")) +
+                                     zellRand));
+    // Tab leaves the list as it leaves every other list; the arrow keys move between cells.
+    m_lvErg->setTabKeyNavigation(false);
 
     // Below the list: the hints counted, the filter, the export.
     m_lblHinweise = new QLabel(m_sErg);
     m_lblHinweise->setObjectName(QStringLiteral("lblHinweise"));
-    m_lblHinweise->setGeometry(TwipsRechteck(150, 2355, 5550, 480));
+    // Three lines of the window's small font below the list, never under it.
+    m_lblHinweise->setGeometry(TwipsRechteck(150, 2130, 5300, 735));
     m_lblHinweise->setWordWrap(true);
-    m_lblHinweise->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_lblHinweise->setFont(schrift(this, 7.5));
+    m_lblHinweise->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblHinweise->setFont(klein);
     m_lblHinweise->setAccessibleName(QStringLiteral("Hinweise"));
     m_chkHinweise = new SevCheck(QStringLiteral("Nur Zeilen mit Hinweis"), m_sErg);
     m_chkHinweise->setObjectName(QStringLiteral("chkHinweise"));
-    m_chkHinweise->setGeometry(TwipsRechteck(5760, 2445, 2010, 285));
+    m_chkHinweise->setGeometry(TwipsRechteck(5490, 2445, 2280, 285));
     m_chkHinweise->SetToolTip(QStringLiteral("Zeigt nur die Zeilen, deren IBAN Sie vor dem Zahlen prüfen sollten"));
-    m_chkHinweise->setFont(SevSchriftEinpassen(klein, m_chkHinweise->text(), m_chkHinweise->width() - 22));
+    m_chkHinweise->setFont(klein);
+    // The caption in the window's small font; the box grows to the left into the summary's margin if it must.
+    const int chkBreite = m_chkHinweise->sizeHint().width();
+    if (chkBreite > m_chkHinweise->width())
+        m_chkHinweise->setGeometry(m_chkHinweise->geometry().right() + 1 - chkBreite, m_chkHinweise->y(), chkBreite,
+                                   m_chkHinweise->height());
     m_cmdExport = new SevCommand(QStringLiteral("CSV-E&xport"), m_sErg);
     m_cmdExport->setObjectName(QStringLiteral("cmdExport"));
     m_cmdExport->setGeometry(TwipsRechteck(7830, 2400, 1620, 375));
@@ -313,7 +350,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     QWidget* reihe[] = {m_sOpt->Item(0), m_sOpt->Item(1), m_sOpt->Item(2), m_txt,         m_cmdVerbinden,
                         m_lstTabellen,   m_txtDaten[0],   m_txtDaten[1],   m_txtDaten[2], m_txtDaten[3],
                         m_txtDaten[4],   m_lvErg,         m_chkHinweise,   m_cmdExport,   m_chkTest,
-                        m_cmdAbbrechen};
+                        m_chkOhneNachfrage, m_cmdAbbrechen};
     for (size_t i = 1; i < std::size(reihe); ++i)
         setTabOrder(reihe[i - 1], reihe[i]);
 
@@ -341,6 +378,16 @@ frmAccount::~frmAccount() {
 
 void frmAccount::Form_Load() {
     FormularEinrichten(this, m_klientbereich);
+    // The command bar stays in sight: the window moves down to the top of the
+    // main window's client area when the screen has room for it there.
+    if (m_klientbereich && m_klientbereich->isVisible()) {
+        const int klientOben = m_klientbereich->mapToGlobal(QPoint(0, 0)).y();
+        const QScreen* schirm = m_klientbereich->screen();
+        const QRect rahmen = frameGeometry();
+        if (schirm && rahmen.top() < klientOben &&
+            klientOben + rahmen.height() <= schirm->availableGeometry().bottom() + 1)
+            move(x(), klientOben);
+    }
 }
 
 SevOption* frmAccount::sOpt(int index) const {
@@ -361,6 +408,10 @@ void frmAccount::sOpt_Click(int index) {
     m_txt->SetShowButton(e.knopf);
     m_txt->SetFormat(e.format);
     m_txt->SetCaption(QString::fromUtf8(e.caption));
+    // The button says what it does in this kind: the file chooser, or the list of data sources.
+    m_txt->SetButtonToolTip(index == 0   ? QStringLiteral("Datei auswählen")
+                            : index == 1 ? QStringLiteral("ODBC-Datenquelle auswählen")
+                                         : QString());
     if (index == 1)
         OdbcQuellenLaden(m_txt);
     else
@@ -421,11 +472,17 @@ std::unique_ptr<dao::Database> frmAccount::oeffnen(OeffnenZweck zweck, bool anme
     // The source wants a login the connect text does not carry: ask for one,
     // use it for this source only, keep it in memory only.
     const QString gezeigt = dao::PasswortVerbergen(m_verbindungstext);
-    const QString vorschlag = m_anmeldungFuer == m_verbindungstext ? m_anmeldung.benutzer : QString();
+    // The user typed last for this source is offered again (also after a
+    // refused password), else the one the connect text names.
+    QString vorschlag = m_benutzerFuer == m_verbindungstext ? m_benutzer : QString();
+    if (vorschlag.isEmpty())
+        vorschlag = BenutzerImVerbindungstext(m_verbindungstext);
     anmeldungVergessen();
     std::optional<Anmeldung> a = dlgAnmeldung::Abfragen(this, gezeigt, vorschlag);
     if (!a)
         throw Fehler(dao::nr::BenutzerAbbruch, QStringLiteral("Vorgang vom Benutzer abgebrochen."));
+    m_benutzer = a->benutzer;
+    m_benutzerFuer = m_verbindungstext;
     m_anmeldung = std::move(*a);
     m_anmeldungFuer = m_verbindungstext;
     q = aktuelleQuelle();
@@ -557,8 +614,9 @@ void frmAccount::KonvertierungAusfuehren() {
     m_laeuft = false;
     hinweiseAnzeigen();
     if (m_abbruch && e.art == KonvertierungsErgebnis::Abgebrochen) {
+        const QLocale de(QLocale::German, QLocale::Germany);
         m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + CRLF + QStringLiteral("Es wurden ") +
-                             QString::number(e.datensaetze) + QStringLiteral(" Datensätze durchlaufen."),
+                             de.toString(qlonglong(e.datensaetze)) + QStringLiteral(" Datensätze durchlaufen."),
                          vb::OKOnly + vb::Information, konst::MeldungsTitel);
     }
     m_abbruch = false;
@@ -602,15 +660,35 @@ void frmAccount::fehlerAufgetreten(const Fehler& fehler) {
     m_fehlerDetails = QStringLiteral("Fehler %1: %2").arg(fehler.Number()).arg(fehler.Description());
 }
 
+QString frmAccount::datensatzBeschreibung() const {
+    const int zeile = m_ergebnis->zeilenGesamt() - 1;
+    if (zeile < 0)
+        return QString();
+    return QStringLiteral("Datensatz %1: Bankleitzahl \"%2\", Kontonummer \"%3\"")
+        .arg(zeile + 1)
+        .arg(m_ergebnis->text(zeile, int(ErgebnisSpalte::BLZ)), m_ergebnis->text(zeile, int(ErgebnisSpalte::Konto)));
+}
+
 bool frmAccount::frage(const QString& text, int style) {
+    // Without questions every failure is gone on from, as No would; the
+    // record is then named in the report and marked in the list.
+    if (m_chkOhneNachfrage->Value() == 1) {
+        m_fehlerDetails.clear();
+        return false;
+    }
     // The rows so far are shown with the question; the message box itself
     // lets the window repaint while it waits.
     m_ergebnis->veroeffentlichen();
     fortschrittText();
+    // The details name the record the question is about, then the engine's failure.
+    QString details = datensatzBeschreibung();
+    const QString fehler = std::exchange(m_fehlerDetails, QString());
+    if (!fehler.isEmpty())
+        details += (details.isEmpty() ? QString() : CRLF) + fehler;
     // The message box takes input of its own.
     const bool gesperrt = m_sperren;
     m_sperren = false;
-    const bool ja = m_kontext.MsgBox(text, style, konst::MeldungsTitel, std::exchange(m_fehlerDetails, QString())) == vb::Yes;
+    const bool ja = m_kontext.MsgBox(text, style, konst::MeldungsTitel, details) == vb::Yes;
     m_sperren = gesperrt;
     return ja;
 }
@@ -639,19 +717,25 @@ void frmAccount::fortschritt(long anzahl) {
         laufAnzeigen();
 }
 
-void frmAccount::fortschrittText() {
+QString frmAccount::FortschrittText(long besucht, long gesamt) {
+    // Short enough for the bar at the window's fixed size, with the percentage
+    // beside it; the bar's accessible description says what is counted.
     const QLocale de(QLocale::German, QLocale::Germany);
+    if (gesamt >= 0)
+        return QStringLiteral("%1 von %2").arg(de.toString(qlonglong(besucht)), de.toString(qlonglong(gesamt)));
+    return QStringLiteral("%1 Datensätze").arg(de.toString(qlonglong(besucht)));
+}
+
+void frmAccount::fortschrittText() {
+    m_prgLauf->SetCaption(FortschrittText(m_besucht, m_gesamt));
     if (m_gesamt >= 0) {
         m_prgLauf->SetMax(int(qMin<long>(qMax<long>(m_gesamt, 1), INT_MAX)));
         m_prgLauf->SetValue(int(qMin<long>(m_besucht, INT_MAX)));
         m_prgLauf->SetShowPercent(true);
-        m_prgLauf->SetCaption(QStringLiteral("%1 von %2 Datensätzen").arg(de.toString(qlonglong(m_besucht)),
-                                                                          de.toString(qlonglong(m_gesamt))));
     } else {
         m_prgLauf->SetMax(1);
         m_prgLauf->SetValue(0);
         m_prgLauf->SetShowPercent(false);
-        m_prgLauf->SetCaption(QStringLiteral("%1 Datensätze").arg(de.toString(qlonglong(m_besucht))));
     }
 }
 
@@ -747,9 +831,19 @@ bool frmAccount::eventFilter(QObject* obj, QEvent* event) {
     if (!istEingabe(t))
         return false;
     auto* w = static_cast<QWidget*>(obj);
-    if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && w->window() == this) {
-        m_abbruch = true; // Escape ends the run like the cancel button
+    // Escape and the cancel button's mnemonic (Alt+C) end the run like the cancel button.
+    if (t == QEvent::Shortcut && w == m_cmdAbbrechen) {
+        m_abbruch = true;
         return true;
+    }
+    if (t == QEvent::KeyPress && w->window() == this) {
+        const auto* taste = static_cast<QKeyEvent*>(event);
+        const QKeyCombination gedrueckt(taste->modifiers() & ~Qt::KeypadModifier, Qt::Key(taste->key()));
+        if (taste->key() == Qt::Key_Escape ||
+            QKeySequence(gedrueckt) == QKeySequence::mnemonic(m_cmdAbbrechen->text())) {
+            m_abbruch = true;
+            return true;
+        }
     }
     // The cancel button takes clicks and, with the focus, Space.
     if ((w == m_cmdAbbrechen || m_cmdAbbrechen->isAncestorOf(w)) && t != QEvent::Shortcut &&

@@ -63,6 +63,10 @@ public:
     // Shown during a run: records done of all, and the button that ends it.
     SevProgress* prgLauf() const { return m_prgLauf; }
     SevCommand* cmdAbbrechen() const { return m_cmdAbbrechen; }
+    // Ticked: each question of a run is answered No (go on) without being shown.
+    SevCheck* chkOhneNachfrage() const { return m_chkOhneNachfrage; }
+    // The progress bar's text for `besucht` of `gesamt` records (-1: unknown).
+    static QString FortschrittText(long besucht, long gesamt);
     // Below the result list: the hints counted, the filter to rows with hints, the CSV export.
     QLabel* lblHinweise() const { return m_lblHinweise; }
     SevCheck* chkHinweise() const { return m_chkHinweise; }
@@ -139,6 +143,8 @@ private:
     QString m_verbindungstext;
     Anmeldung m_anmeldung;
     QString m_anmeldungFuer; // the connect text the login was given for
+    QString m_benutzer;      // the user typed last, offered again for the same connect text
+    QString m_benutzerFuer;
 
     SevFrame* m_fFrame;
     SevCheck* m_chkTest;
@@ -158,6 +164,7 @@ private:
     ErgebnisModell* m_ergebnis;
     SevProgress* m_prgLauf;
     SevCommand* m_cmdAbbrechen;
+    SevCheck* m_chkOhneNachfrage;
     QLabel* m_lblHinweise;
     SevCheck* m_chkHinweise;
     SevCommand* m_cmdExport;
@@ -170,4 +177,6 @@ private:
     long m_besucht = 0;
     QElapsedTimer m_seitAnzeige;
     QString m_fehlerDetails; // the engine's failure behind the next question or message
+    // The record of the row begun last, for the details of a question.
+    QString datensatzBeschreibung() const;
 };

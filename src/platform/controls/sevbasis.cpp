@@ -87,26 +87,24 @@ QFont SevSchriftEinpassen(const QFont& font, const QString& text, int breite) {
 
 namespace {
 
-// The labelled text box is an editable text named by its caption.
+// The labelled text box is a grouping named by its caption around its one
+// editable text (the line or the multi-line field, named by the caption too)
+// and its buttons: a screen reader meets one text field per box.
 class SevTextZugang : public QAccessibleWidget {
 public:
-    explicit SevTextZugang(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+    explicit SevTextZugang(QWidget* w) : QAccessibleWidget(w, QAccessible::Grouping) {}
     SevText* box() const { return static_cast<SevText*>(widget()); }
     QString text(QAccessible::Text art) const override {
-        if (art == QAccessible::Value)
-            return box()->Text();
         if (art == QAccessible::Name && widget()->accessibleName().isEmpty())
             return box()->Caption();
+        if (art == QAccessible::Value)
+            return QString();
         return QAccessibleWidget::text(art);
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = !box()->Locked();
-        s.readOnly = box()->Locked();
-        s.multiLine = box()->MultiLine();
-        s.focusable = true;
-        s.focused = box()->hatFokus();
-        s.hasPopup = box()->ListStyle() == 0;
+        s.focusable = false;
+        s.focused = false;
         return s;
     }
 };

@@ -158,6 +158,13 @@ void SevText::SetCaptionFont(const QFont& font) {
     update();
 }
 
+QFont SevText::GezeichneteCaptionSchrift() const {
+    QFont f = m_captionFontGesetzt ? m_captionFont : font();
+    if (!m_captionFontGesetzt)
+        f.setBold(true);
+    return SevSchriftEinpassen(f, m_caption, captionPixel() - 11);
+}
+
 QString SevText::Text() const {
     if (m_mehrzeilig) {
         // Lines are separated by carriage return and line feed, as the program expects.
@@ -593,11 +600,8 @@ void SevText::paintEvent(QPaintEvent*) {
 
     // Caption text.
     if (cap > 0 && !m_caption.isEmpty()) {
-        QFont f = m_captionFontGesetzt ? m_captionFont : font();
-        if (!m_captionFontGesetzt)
-            f.setBold(true);
+        const QFont f = GezeichneteCaptionSchrift();
         const int breite = cap - 11;
-        f = SevSchriftEinpassen(f, m_caption, breite);
         p.setFont(f);
         p.setPen(aktiv ? CaptionSchrift : QColor(140, 146, 156));
         const QRect textFlaeche(7, 1, breite, m_mehrzeilig ? QFontMetrics(f).height() + 6 : r.height() - 2);

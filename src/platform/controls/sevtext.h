@@ -76,6 +76,8 @@ public:
     // Font of the caption; bold by default.
     QFont CaptionFont() const { return m_captionFont; }
     void SetCaptionFont(const QFont& font);
+    // The caption's font as drawn: made smaller where the caption would not fit its area.
+    QFont GezeichneteCaptionSchrift() const;
 
     QString Text() const;
     void SetText(const QString& text);
