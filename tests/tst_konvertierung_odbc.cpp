@@ -577,24 +577,22 @@ private Q_SLOTS:
         QVERIFY2(stapelTabelle(server, QStringLiteral("int"), Anzahl, 0), qPrintable(server.fehler));
         struct Abriss : Aufzeichnung {
             PgDirekt* server = nullptr;
-            QString ausnahmen;
             bool beendet = false;
             void fortschritt(long n) override {
                 Aufzeichnung::fortschritt(n);
+                // Only the run's own session: other tests may be using the server at the same time.
                 if (n == 12345 && !beendet)
-                    beendet = server->ausfuehren(
-                        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                                       "current_database() AND pid NOT IN (%1)")
-                            .arg(ausnahmen));
+                    beendet = server->wert(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM "
+                                                          "pg_stat_activity WHERE application_name = "
+                                                          "'kontoflux_abriss'")) == QLatin1String("1");
             }
         } ui;
         ui.server = &server;
-        ui.ausnahmen = server.wert(QStringLiteral("SELECT pg_backend_pid()")) + QLatin1Char(',') +
-                       m_pg->wert(QStringLiteral("SELECT pg_backend_pid()"));
         ui.test = 0;
-        KonvertierungsAuftrag a = auftrag(Quelle{QuellArt::Connect, umgebung("KONTOFLUX_PG_CONNECT"),
-                                                 umgebung("KONTOFLUX_PG_CONNECT")},
-                                          QStringLiteral("kunden_stapel"));
+        const QString verbindung =
+            umgebung("KONTOFLUX_PG_CONNECT") + QStringLiteral(";pqopt={application_name=kontoflux_abriss}");
+        KonvertierungsAuftrag a =
+            auftrag(Quelle{QuellArt::Connect, verbindung, verbindung}, QStringLiteral("kunden_stapel"));
         a.stapelGroesse = 5000; // batches 1..2 committed, the third open when the session ends
         const auto e = KonvertierungAusfuehren(a, m_banken, ui);
         QVERIFY2(ui.beendet, qPrintable(server.fehler));

@@ -249,9 +249,9 @@ private Q_SLOTS:
         zeile("txtDaten_4", 255, 990, 4395, 300);
         zeile("lblAnzahlFelder_2", 210, 1380, 4380, 1380);
         zeile("sErg", 4230, 4380, 9585, 2895);
-        zeile("lvErg", 135, 285, 9315, 2040);
-        zeile("lblHinweise", 150, 2355, 5550, 480);
-        zeile("chkHinweise", 5760, 2445, 2010, 285);
+        zeile("lvErg", 135, 285, 9315, 1770);
+        zeile("lblHinweise", 150, 2070, 5300, 795);
+        zeile("chkHinweise", 5490, 2445, 2280, 285);
         zeile("cmdExport", 7830, 2400, 1620, 375);
     }
     void steuerelementeAnIhremPlatz() {
@@ -262,6 +262,22 @@ private Q_SLOTS:
         const QRect px(TwipsZuPixel(twips.x()), TwipsZuPixel(twips.y()), TwipsZuPixel(twips.width()),
                        TwipsZuPixel(twips.height()));
         QCOMPARE(w->geometry(), px);
+    }
+
+    // Over a main window lower than itself the window would cover the
+    // command bar above the client area: it moves down to the client area's
+    // top when the screen has room for it there.
+    void unterDerBefehlsleiste() {
+        QWidget klient;
+        klient.setGeometry(0, 60, 1000, 300);
+        klient.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&klient));
+        const int oben = klient.mapToGlobal(QPoint(0, 0)).y();
+        frmAccount f(m_k->kontext, &klient);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(oben + f.frameGeometry().height() <= f.screen()->availableGeometry().bottom() + 1);
+        QCOMPARE(f.frameGeometry().top(), oben);
     }
 
     void anfangszustandUndListenspalten() {
@@ -283,13 +299,18 @@ private Q_SLOTS:
         }
         QAbstractItemModel* m = f().lvErg()->model();
         QCOMPARE(m->columnCount(), 6);
-        const int breiten[6] = {1200, 1440, 2500, 1440, 2000, 4500};
+        const int breiten[4] = {1200, 1440, 2500, 1440};
         const QStringList koepfe{QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("Bankname"),
                                  QStringLiteral("BIC"), QStringLiteral("IBAN"), QStringLiteral("Hinweis")};
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 6; ++i)
             QCOMPARE(m->headerData(i, Qt::Horizontal).toString(), koepfe[i]);
+        for (int i = 0; i < 4; ++i)
             QCOMPARE(f().lvErg()->columnWidth(i), TwipsZuPixel(breiten[i]));
-        }
+        // An IBAN shows its 22 characters whole; the hint column takes what is left.
+        QVERIFY(f().lvErg()->columnWidth(4) >= TwipsZuPixel(2000));
+        QVERIFY(f().lvErg()->columnWidth(4) >=
+                QFontMetrics(f().lvErg()->font()).horizontalAdvance(QStringLiteral("DE00000000000000000000")));
+        QVERIFY(f().lvErg()->horizontalHeader()->stretchLastSection());
     }
 
     // Tab goes through the window in the designed order; every control is
@@ -367,6 +388,7 @@ private Q_SLOTS:
         klicken(f().cmdVerbinden());
         QCOMPARE(f().lvErg()->model()->rowCount(), 2);
         QTableView* liste = f().lvErg();
+        QApplication::setActiveWindow(&f());
         liste->setFocus();
         QTRY_VERIFY(liste->hasFocus());
         liste->setCurrentIndex(liste->model()->index(0, 0));
@@ -901,7 +923,11 @@ private Q_SLOTS:
         QCOMPARE(texte().first(), Unbekannt);
         QCOMPARE(m_k->meldungen.meldungen.first().style, vb::YesNo + vb::Exclamation);
         // The question offers the engine's error behind it as details.
-        QVERIFY2(m_k->meldungen.meldungen.first().details.startsWith(QStringLiteral("Fehler ")),
+        // ... after the record it is about.
+        QVERIFY2(m_k->meldungen.meldungen.first().details.startsWith(
+                     QStringLiteral("Datensatz 1: Bankleitzahl \"370400440\", Kontonummer \"532013000\"")),
+                 qPrintable(m_k->meldungen.meldungen.first().details));
+        QVERIFY2(m_k->meldungen.meldungen.first().details.contains(QStringLiteral("Fehler 5: ")),
                  qPrintable(m_k->meldungen.meldungen.first().details));
         if (abbrechen) {
             QCOMPARE(texte().size(), 1);
@@ -958,7 +984,7 @@ private Q_SLOTS:
         });
         klicken(f().cmdVerbinden());
         QVERIFY(gesehen);
-        QCOMPARE(fortschritt, QStringLiteral("0 von 500 Datensätzen"));
+        QCOMPARE(fortschritt, QStringLiteral("0 von 500"));
         QCOMPARE(f().chkTest()->Value(), 0);
         QCOMPARE(texte(), QStringList{QStringLiteral("Die Konvertierung wurde abgebrochen.\r\n"
                                                      "Es wurden 1 Datensätze durchlaufen.")});

@@ -653,6 +653,10 @@ private Q_SLOTS:
         auto* status = qobject_cast<StatusPanel*>(mdi->Panel(1));
         QVERIFY(status);
         QCOMPARE(status->text(), QStringLiteral("Status: Programm geladen, Datenbank vorhanden und geöffnet!"));
+        // The status message keeps a readable share (the fixed panels give way
+        // first) and shows its whole text as its tooltip.
+        QVERIFY2(status->width() >= TwipsZuPixel(2500), qPrintable(QString::number(status->width())));
+        QCOMPARE(status->toolTip(), status->text());
         const QString sichtbar = status->sichtbarerText();
         if (breite < 1000) {
             QVERIFY2(sichtbar.endsWith(QChar(0x2026)), qPrintable(sichtbar));

@@ -291,7 +291,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_ergebnis = new ErgebnisModell(this);
     m_lvErg = new QTableView(m_sErg);
     m_lvErg->setObjectName(QStringLiteral("lvErg"));
-    m_lvErg->setGeometry(TwipsRechteck(135, 285, 9315, 1815));
+    m_lvErg->setGeometry(TwipsRechteck(135, 285, 9315, 1770));
     m_lvErg->setAccessibleName(m_sErg->Caption());
     m_lvErg->setFont(trebuchet);
     m_lvErg->setModel(m_ergebnis);
@@ -324,7 +324,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_lblHinweise = new QLabel(m_sErg);
     m_lblHinweise->setObjectName(QStringLiteral("lblHinweise"));
     // Three lines of the window's small font below the list, never under it.
-    m_lblHinweise->setGeometry(TwipsRechteck(150, 2130, 5300, 735));
+    m_lblHinweise->setGeometry(TwipsRechteck(150, 2070, 5300, 795));
     m_lblHinweise->setWordWrap(true);
     m_lblHinweise->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblHinweise->setFont(klein);
