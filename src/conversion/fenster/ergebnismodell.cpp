@@ -160,17 +160,27 @@ void ErgebnisModell::hinweiseSetzen(const Hinweise& hinweise) {
     z.arten = quint16(hinweise.arten);
     z.hinweis = eintragen(hinweise.text);
     m_zaehler.zaehlen(hinweise.arten);
+    hinweisZeileAufnehmen(nr);
+}
+
+void ErgebnisModell::hinweisZeileAufnehmen(int nr) {
+    // A row marked after later rows had hints is put in order when published.
+    if (!m_hinweisZeilen.empty() && m_hinweisZeilen.back() > nr)
+        m_hinweiseUngeordnet = true;
     m_hinweisZeilen.push_back(nr);
     if (nr >= m_sichtbar)
         return; // shown when published
-    // The row is shown already (published with a question): the views learn of its hints now.
+    // The row is shown already (published with a question, or marked late): the views learn of its hints now.
     if (m_nurHinweise) {
+        if (m_hinweiseUngeordnet)
+            return; // joins the filtered rows in its place when published
         const int v = int(m_hinweisZeilen.size()) - 1;
         beginInsertRows(QModelIndex(), v, v);
         m_hinweisSichtbar = v + 1;
         endInsertRows();
     } else {
-        m_hinweisSichtbar = int(m_hinweisZeilen.size());
+        if (!m_hinweiseUngeordnet)
+            m_hinweisSichtbar = int(m_hinweisZeilen.size());
         const int spalte = int(ErgebnisSpalte::Hinweis);
         Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
     }
@@ -193,26 +203,7 @@ void ErgebnisModell::fehlerMarkieren(int nr, const QString& grund) {
             Q_EMIT dataChanged(index(v, spalte), index(v, spalte));
         return;
     }
-    // The row joins the rows with hints.
-    if (m_hinweisZeilen.empty() || m_hinweisZeilen.back() < nr) {
-        m_hinweisZeilen.push_back(nr);
-        if (nr >= m_sichtbar || m_hinweiseUngeordnet)
-            return; // shown when published
-        if (m_nurHinweise) {
-            const int v = int(m_hinweisZeilen.size()) - 1;
-            beginInsertRows(QModelIndex(), v, v);
-            m_hinweisSichtbar = v + 1;
-            endInsertRows();
-        } else {
-            m_hinweisSichtbar = int(m_hinweisZeilen.size());
-            Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
-        }
-        return;
-    }
-    m_hinweisZeilen.push_back(nr);
-    m_hinweiseUngeordnet = true;
-    if (!m_nurHinweise && nr < m_sichtbar)
-        Q_EMIT dataChanged(index(nr, spalte), index(nr, spalte));
+    hinweisZeileAufnehmen(nr);
 }
 
 void ErgebnisModell::veroeffentlichen() {

@@ -77,6 +77,8 @@ private:
     Zeile& zeile(int i) { return m_zeilen[size_t(i) / ZeilenJeBlock][size_t(i) % ZeilenJeBlock]; }
     const Zeile& zeile(int i) const { return m_zeilen[size_t(i) / ZeilenJeBlock][size_t(i) % ZeilenJeBlock]; }
     void offeneZeileAblegen();
+    // Row `nr` joins the rows with hints; views that show it learn of it now.
+    void hinweisZeileAufnehmen(int nr);
     quint32 eintragen(const QString& text);
     // The row of the views showing row `nr` of the store, -1 when none does.
     int sichtbareZeile(int nr) const;
