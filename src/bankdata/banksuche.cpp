@@ -10,7 +10,7 @@ using Treffer = BankSuchPuffer::Treffer;
 // The first row the saved query gives for the bank code, as text.
 Treffer abfragen(const Programmdatenbank& programmdatenbank, const QString& blz) {
     if (!programmdatenbank.offen() || !programmdatenbank.db().IsOpen())
-        throw Fehler(fehler::ObjektNichtGesetzt, QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt"));
+        throw fehler::Mit(fehler::ObjektNichtGesetzt);
     auto qd = programmdatenbank.db().QueryDefs(QStringLiteral("qryprmBankNameBICFuellen"));
     qd->SetParameter(QStringLiteral("prmBLZ"), blz);
     auto rs = qd->OpenRecordset(dao::dbOpenSnapshot);

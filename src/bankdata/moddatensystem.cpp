@@ -42,7 +42,7 @@ void Programmdatenbank::DatenbankSchliessen() {
 
 dao::Database& Programmdatenbank::db() const {
     if (!m_db)
-        throw Fehler(91, QStringLiteral("Objektvariable nicht festgelegt"));
+        throw fehler::Mit(fehler::ObjektNichtGesetzt);
     return *m_db;
 }
 

@@ -24,7 +24,6 @@
 #endif
 
 namespace {
-const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
 void frmRegisterSenden::KomponenteEinrichten(MailVersand& mail) {
@@ -133,14 +132,14 @@ QString frmRegisterSenden::InformationenSammeln() const {
         programm = m_klientbereich->window()->windowTitle();
     const QList<int> teile = QVersionNumber::fromString(QStringLiteral(KONTOFLUX_VERSION)).segments();
     const int revision = teile.isEmpty() ? 0 : teile.last();
-    return QStringLiteral("Folgende Informationen wurden gesammelt: ") + CrLf +
-           QStringLiteral("Anwender  : ") + UserErmitteln() + CrLf +
-           QStringLiteral("Computer  : ") + ComputerErmitteln() + CrLf +
-           QStringLiteral("Datum     : ") + datum + CrLf +
-           CrLf +
-           QStringLiteral("Programm  : ") + programm + CrLf +
-           QStringLiteral("Version   : ") + QString::number(revision) + CrLf +
-           CrLf;
+    return QStringLiteral("Folgende Informationen wurden gesammelt: ") + konst::CRLF +
+           QStringLiteral("Anwender  : ") + UserErmitteln() + konst::CRLF +
+           QStringLiteral("Computer  : ") + ComputerErmitteln() + konst::CRLF +
+           QStringLiteral("Datum     : ") + datum + konst::CRLF +
+           konst::CRLF +
+           QStringLiteral("Programm  : ") + programm + konst::CRLF +
+           QStringLiteral("Version   : ") + QString::number(revision) + konst::CRLF +
+           konst::CRLF;
 }
 
 void frmRegisterSenden::cmdSenden_Click() {
@@ -149,7 +148,7 @@ void frmRegisterSenden::cmdSenden_Click() {
     // Without server and recipient nothing can go out: say so before the user fills anything in.
     const QStringList fehlt = FehlendeEinstellungen();
     if (!fehlt.isEmpty() || !m_kontext.mail()) {
-        m_kontext.MsgBox(QStringLiteral("Der Nachrichtenversand ist auf diesem Rechner nicht eingerichtet.") + CrLf +
+        m_kontext.MsgBox(QStringLiteral("Der Nachrichtenversand ist auf diesem Rechner nicht eingerichtet.") + konst::CRLF +
                              QStringLiteral("In den Einstellungen des Programms fehlt: ") +
                              (fehlt.isEmpty() ? QStringLiteral("die Mailkomponente") : fehlt.join(QStringLiteral(", "))),
                          vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
@@ -165,7 +164,7 @@ void frmRegisterSenden::cmdSenden_Click() {
     if (AdresseGeprueft(adresse->Text()).isEmpty()) {
         adresse->SetBackColor(formular::MarkierFarbe);
         m_kontext.MsgBox(QStringLiteral("Die Emailadresse „%1“ ist keine gültige Adresse.").arg(adresse->Text().trimmed()) +
-                             CrLf + QStringLiteral("Bitte tragen Sie eine Adresse der Form name@domain ein, damit wir "
+                             konst::CRLF + QStringLiteral("Bitte tragen Sie eine Adresse der Form name@domain ein, damit wir "
                                                    "Ihnen antworten können."),
                          vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
         adresse->SetFocus();
@@ -179,7 +178,7 @@ void frmRegisterSenden::cmdSenden_Click() {
     NachrichtVersenden([selbst](bool versendet) {
         if (!selbst || !versendet)
             return;
-        selbst->m_kontext.MsgBox(QStringLiteral("Vielen Dank für Ihre Nachricht!") + CrLf +
+        selbst->m_kontext.MsgBox(QStringLiteral("Vielen Dank für Ihre Nachricht!") + konst::CRLF +
                                      QStringLiteral("Ich werde mich mit Ihnen in Verbindung setzten!"),
                                  vb::OKOnly + vb::Information, konst::MeldungsTitel);
         selbst->close();
@@ -213,7 +212,7 @@ void frmRegisterSenden::NachrichtVersenden(std::function<void(bool)> weiter) {
         if (!geoeffnet) {
             selbst->sperren(false);
             selbst->m_kontext.MsgBox(QStringLiteral("Die Verbindung zum Mailserver konnte nicht hergestellt werden.") +
-                                         CrLf + mail->LastMessage(),
+                                         konst::CRLF + mail->LastMessage(),
                                      vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
             weiter(false);
             return;
@@ -226,7 +225,7 @@ void frmRegisterSenden::NachrichtVersenden(std::function<void(bool)> weiter) {
         mail->SetCompany(selbst->m_txtDaten[0]->Text());
         mail->SetSubject(selbst->m_txtDaten[2]->Text());
         mail->SetMessageText(selbst->m_txtDaten[3]->Text());
-        mail->SetMessageText(mail->MessageText() + CrLf + block + QStringLiteral("Absender  : ") + adresse + CrLf);
+        mail->SetMessageText(mail->MessageText() + konst::CRLF + block + QStringLiteral("Absender  : ") + adresse + konst::CRLF);
         mail->SetContactPerson(selbst->m_txtDaten[1]->Text());
         mail->Send([selbst, mail, weiter](int ergebnis) {
             mail->CloseConnection();

@@ -10,7 +10,7 @@ QString IbanZeileUmsetzen(const std::string& zeile, bool& ok) {
     const qsizetype trenner = text.indexOf(QLatin1Char(';'));
     try {
         if (trenner < 0)
-            throw Fehler(fehler::UngueltigesArgument, QString());
+            throw fehler::Mit(fehler::UngueltigesArgument);
         QString iban = IbanErzeugen(text.left(trenner), text.mid(trenner + 1), 8, 10);
         ok = true;
         return iban;

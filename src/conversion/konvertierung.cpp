@@ -6,6 +6,7 @@
 #include "modiban.h"
 #include "zielfelder.h"
 #include "platform/dao/fehlernummern.h"
+#include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <QLocale>
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 
 // Saves queued per send to a server, at most.
 constexpr int SendeGroesse = 1000;
@@ -274,7 +274,7 @@ public:
             m_ui.meldung(QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!"),
                          vb::OKOnly + vb::Information);
         } else {
-            m_ui.meldung(QStringLiteral("Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!") + CRLF +
+            m_ui.meldung(QStringLiteral("Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!") + konst::CRLF +
                              QStringLiteral("Es wurden ") + QString::number(datensatznummer - 1) +
                              QStringLiteral(" Datensätze geschrieben!"),
                          vb::OKOnly + vb::Information);
@@ -374,7 +374,7 @@ private:
         m_ui.fehlerAufgetreten(f);
         switch (f.Number()) {
         case fehler::UngueltigeNullVerwendung:
-            return m_ui.frage(QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.") + CRLF +
+            return m_ui.frage(QStringLiteral("Bankleitzahl falsch, BIC Code ist nicht ermittelbar.") + konst::CRLF +
                                   QStringLiteral("Abbruch?"),
                               vb::YesNo + vb::Information)
                        ? Ausgang::Ende
@@ -385,7 +385,7 @@ private:
                 vb::OKOnly + vb::Exclamation);
             return Ausgang::Ende;
         default:
-            if (m_ui.frage(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.") + CRLF +
+            if (m_ui.frage(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.") + konst::CRLF +
                                QStringLiteral("Abbruch?"),
                            vb::YesNo + vb::Exclamation)) {
                 if (m_zeileDa)
@@ -635,8 +635,8 @@ private:
         if (m_abbruchFehler) {
             // The run could not go on: what happened, from which record on
             // nothing was processed, and which records before it were lost.
-            QString kopf = QStringLiteral("Die Konvertierung wurde abgebrochen:") + CRLF +
-                           m_abbruchFehler->Description() + CRLF;
+            QString kopf = QStringLiteral("Die Konvertierung wurde abgebrochen:") + konst::CRLF +
+                           m_abbruchFehler->Description() + konst::CRLF;
             const QLocale de(QLocale::German, QLocale::Germany);
             const long rest = ergebnis.nichtBesucht();
             if (rest >= 0)
@@ -647,7 +647,7 @@ private:
                 kopf += QStringLiteral("Ab Datensatz %1 wurde kein Datensatz mehr verarbeitet.")
                             .arg(de.toString(qlonglong(datensatznummer)));
             if (!m_liste.empty())
-                m_ui.datensaetzeMelden(kopf + CRLF + NichtVerarbeitet, m_liste, vb::OKOnly + vb::Exclamation);
+                m_ui.datensaetzeMelden(kopf + konst::CRLF + NichtVerarbeitet, m_liste, vb::OKOnly + vb::Exclamation);
             else
                 m_ui.meldung(kopf, vb::OKOnly + vb::Exclamation);
         } else if (verloren) {
@@ -701,16 +701,16 @@ QString DatensatzListenText(const std::vector<long>& nummern, long hoechstens) {
     QString text;
     text.reserve(qsizetype(zeilen) * 18 + 40);
     for (size_t i = 0; i < zeilen; ++i)
-        text += QStringLiteral("Datensatz ") + QString::number(nummern[i]) + CRLF;
+        text += QStringLiteral("Datensatz ") + QString::number(nummern[i]) + konst::CRLF;
     if (zeilen < nummern.size()) {
         const QLocale de(QLocale::German, QLocale::Germany);
-        text += QStringLiteral("… und %1 weitere").arg(de.toString(qlonglong(nummern.size() - zeilen))) + CRLF;
+        text += QStringLiteral("… und %1 weitere").arg(de.toString(qlonglong(nummern.size() - zeilen))) + konst::CRLF;
     }
     return text;
 }
 
 void KonvertierungsOberflaeche::datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) {
-    meldung(kopf + CRLF + DatensatzListenText(nummern), style);
+    meldung(kopf + konst::CRLF + DatensatzListenText(nummern), style);
 }
 
 KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag,

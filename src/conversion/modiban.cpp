@@ -29,7 +29,7 @@ QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qi
     const int blzNullen = int(blzBreite) - int(bankleitzahl.size());
     const int kontoNullen = int(kontoBreite) - int(kontonummer.size());
     if (blzNullen < 0 || kontoNullen < 0)
-        throw Fehler(fehler::UngueltigesArgument, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+        throw fehler::Mit(fehler::UngueltigesArgument);
 
     // The result is written straight into its place: "DE", two check digits
     // (filled in last), the zero-filled bank code and account number.
@@ -82,7 +82,7 @@ QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qi
                 ziffer(wert / 10);
                 ziffer(wert % 10);
             } else {
-                throw Fehler(fehler::TypenUnvertraeglich, QStringLiteral("Typen unverträglich"));
+                throw fehler::Mit(fehler::TypenUnvertraeglich);
             }
         };
         for (const char16_t* q = bban; q != bbanEnde; ++q)
@@ -91,7 +91,7 @@ QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qi
             zeichen(c);
         // A character that is no number weighs more than a number too large.
         if (ueberlauf)
-            throw Fehler(fehler::Ueberlauf, QStringLiteral("Überlauf"));
+            throw fehler::Mit(fehler::Ueberlauf);
         pruefziffern = 98 - DezimalRest(static_cast<__int128>(zahl), 97);
     }
     z[0] = u'D';

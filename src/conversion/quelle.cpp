@@ -4,7 +4,6 @@
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
-
 QString VerbindungstextFuerDsn(const QString& dsn) {
     return QStringLiteral("ODBC;DSN=") + dsn;
 }
@@ -56,17 +55,16 @@ QStringList FeldNamen(dao::Database& db, const QString& tabelle) {
 }
 
 std::optional<Meldung> TabellenFehlerMeldung(const Fehler& fehler, const QString& verbindungstext) {
-    const QString crlf = QStringLiteral("\r\n");
     switch (fehler.Number()) {
     case 91:
     case dao::nr::Engine3173: return std::nullopt;
     case dao::nr::UngueltigesPasswort:
-        return Meldung{QStringLiteral("Die Datenbank ist Passwortgeschützt.") + crlf +
+        return Meldung{QStringLiteral("Die Datenbank ist Passwortgeschützt.") + konst::CRLF +
                            QStringLiteral("Bitte entfernen Sie das Passwort und versuchen Sie es erneut!"),
                        vb::OKOnly + vb::Information, konst::MeldungsTitel};
     case dao::nr::BenutzerAbbruch:
         return Meldung{QStringLiteral("Die Datenbank: ") + dao::PasswortVerbergen(verbindungstext) +
-                           QStringLiteral(" ist vorhanden oder auf ihr kann nicht zugegriffen werden.") + crlf +
+                           QStringLiteral(" ist vorhanden oder auf ihr kann nicht zugegriffen werden.") + konst::CRLF +
                            QStringLiteral("Überprüfen Sie die Verbindung und Berechtigungen."),
                        vb::OKOnly + vb::Critical, QStringLiteral("Verbindungsfehler")};
     case dao::nr::OdbcAufrufFehlgeschlagen:
@@ -76,7 +74,7 @@ std::optional<Meldung> TabellenFehlerMeldung(const Fehler& fehler, const QString
         return Meldung{QStringLiteral("Nicht erkennbares Datenbankformat!"), vb::OKOnly + vb::Exclamation,
                        konst::MeldungsTitel};
     default:
-        return Meldung{QString::number(fehler.Number()) + crlf + fehler.Description(), vb::OKOnly + vb::Critical,
+        return Meldung{QString::number(fehler.Number()) + konst::CRLF + fehler.Description(), vb::OKOnly + vb::Critical,
                        konst::MeldungsTitel};
     }
 }

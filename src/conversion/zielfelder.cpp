@@ -2,6 +2,7 @@
 
 #include "platform/dao/dao.h"
 #include "platform/dao/fehlernummern.h"
+#include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
 bool ZielfelderBeschreibbar(const dao::Recordset& rs, const int index[FeldRollenAnzahl],
@@ -12,7 +13,7 @@ bool ZielfelderBeschreibbar(const dao::Recordset& rs, const int index[FeldRollen
         const int i = index[int(ziel)];
         if (i < 0 || ui.zielHaken(ziel) != 1 || rs.FeldBeschreibbar(i))
             continue;
-        const QString text = dao::BerechnetesFeldText(felder[ziel]) + QStringLiteral("\r\n") +
+        const QString text = dao::BerechnetesFeldText(felder[ziel]) + konst::CRLF +
                              QStringLiteral("Bitte wählen Sie ein anderes Zielfeld oder nehmen Sie den Haken heraus. "
                                             "Es wurde kein Datensatz verarbeitet.");
         ui.meldung(text, vb::OKOnly + vb::Exclamation);

@@ -44,4 +44,20 @@ inline constexpr int Ueberlauf = 6;
 inline constexpr int TypenUnvertraeglich = 13;
 inline constexpr int ObjektNichtGesetzt = 91;
 inline constexpr int UngueltigeNullVerwendung = 94;
+
+// The one German text of each of these numbers, wherever it is raised.
+inline QString Text(int nummer) {
+    switch (nummer) {
+    case UngueltigesArgument: return QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument");
+    case Ueberlauf: return QStringLiteral("Überlauf");
+    case TypenUnvertraeglich: return QStringLiteral("Typen unverträglich");
+    case ObjektNichtGesetzt: return QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt");
+    case UngueltigeNullVerwendung: return QStringLiteral("Unzulässige Verwendung von Null");
+    default: return QString();
+    }
+}
+// A failure of one of these numbers with its text.
+inline Fehler Mit(int nummer) {
+    return Fehler(nummer, Text(nummer));
+}
 } // namespace fehler

@@ -3,6 +3,8 @@
 #include <QString>
 
 namespace konst {
+// Carriage return and line feed: between the lines of a message.
+inline const QString CRLF = QStringLiteral("\r\n");
 // Title of nearly every message box.
 inline const QString MeldungsTitel = QStringLiteral("Tarvo Software Entwicklung");
 // Application name under which the settings store files every setting.

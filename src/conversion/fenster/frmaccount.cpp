@@ -39,7 +39,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 const QString Verbinden = QStringLiteral("&Verbinden");
 const QString Ausfuehren = QStringLiteral("&Ausführen");
 
@@ -615,7 +614,7 @@ void frmAccount::KonvertierungAusfuehren() {
     hinweiseAnzeigen();
     if (m_abbruch && e.art == KonvertierungsErgebnis::Abgebrochen) {
         const QLocale de(QLocale::German, QLocale::Germany);
-        m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + CRLF + QStringLiteral("Es wurden ") +
+        m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + konst::CRLF + QStringLiteral("Es wurden ") +
                              de.toString(qlonglong(e.datensaetze)) + QStringLiteral(" Datensätze durchlaufen."),
                          vb::OKOnly + vb::Information, konst::MeldungsTitel);
     }
@@ -645,7 +644,7 @@ void frmAccount::datensatzFehlgeschlagen(long datensatz, const QString& grund) {
 void frmAccount::datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) {
     // A message box stays readable: a long list ends in "… und N weitere";
     // every record is marked in the list, which the filter shows.
-    meldung(kopf + CRLF + DatensatzListenText(nummern, BerichtZeilenHoechstens), style);
+    meldung(kopf + konst::CRLF + DatensatzListenText(nummern, BerichtZeilenHoechstens), style);
 }
 
 int frmAccount::testmodus() {
@@ -684,7 +683,7 @@ bool frmAccount::frage(const QString& text, int style) {
     QString details = datensatzBeschreibung();
     const QString fehler = std::exchange(m_fehlerDetails, QString());
     if (!fehler.isEmpty())
-        details += (details.isEmpty() ? QString() : CRLF) + fehler;
+        details += (details.isEmpty() ? QString() : konst::CRLF) + fehler;
     // The message box takes input of its own.
     const bool gesperrt = m_sperren;
     m_sperren = false;
@@ -776,7 +775,7 @@ void frmAccount::cmdExport_Click() {
         pfad += QStringLiteral(".csv");
         if (QFileInfo::exists(pfad) &&
             m_kontext.MsgBox(QStringLiteral("Die Datei %1 ist bereits vorhanden.").arg(QDir::toNativeSeparators(pfad)) +
-                                 CRLF + QStringLiteral("Möchten Sie sie ersetzen?"),
+                                 konst::CRLF + QStringLiteral("Möchten Sie sie ersetzen?"),
                              vb::YesNo + vb::Exclamation, konst::MeldungsTitel) != vb::Yes)
             return;
     }
@@ -799,16 +798,16 @@ bool frmAccount::ErgebnisExportieren(const QString& pfad) {
         ok = csv.abschliessen();
     }
     if (!ok) {
-        QString text = QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:") + CRLF +
-                       QDir::toNativeSeparators(pfad) + CRLF + csv.fehler();
+        QString text = QStringLiteral("Die Ergebnisliste konnte nicht gespeichert werden:") + konst::CRLF +
+                       QDir::toNativeSeparators(pfad) + konst::CRLF + csv.fehler();
         if (QFileInfo(pfad).isFile())
-            text += CRLF + QStringLiteral("Die vorhandene Datei wurde nicht verändert.");
+            text += konst::CRLF + QStringLiteral("Die vorhandene Datei wurde nicht verändert.");
         m_kontext.MsgBox(text,
                          vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
         return false;
     }
     const QLocale de(QLocale::German, QLocale::Germany);
-    m_kontext.MsgBox(QStringLiteral("Die Ergebnisliste wurde gespeichert (%1 Zeilen):").arg(de.toString(anzahl)) + CRLF +
+    m_kontext.MsgBox(QStringLiteral("Die Ergebnisliste wurde gespeichert (%1 Zeilen):").arg(de.toString(anzahl)) + konst::CRLF +
                          QDir::toNativeSeparators(pfad),
                      vb::OKOnly + vb::Information, konst::MeldungsTitel);
     return true;

@@ -46,7 +46,7 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& name, int option
 
 QString AlsText(const QVariant& wert) {
     if (IstNull(wert))
-        throw Fehler(94, QStringLiteral("Unzulässige Verwendung von Null"));
+        throw fehler::Mit(fehler::UngueltigeNullVerwendung);
     switch (wert.typeId()) {
     case QMetaType::QString: return *static_cast<const QString*>(wert.constData());
     case QMetaType::Double: {
