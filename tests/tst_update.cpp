@@ -1,6 +1,7 @@
 // The bank code update window against a real HTTP server on 127.0.0.1.
 #include "bankdata/blzliste.h"
 #include "bankdata/fenster/frmupdate.h"
+#include "bankdata/moddatensystem.h"
 #include "bankdata/modexport.h"
 #include "blzserver.h"
 #include "platform/controls/sevcommand.h"

@@ -1,5 +1,6 @@
 #include "anwendungskontext.h"
 
+#include "bankdata/moddatensystem.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/shelloeffner.h"
@@ -28,7 +29,14 @@ AnwendungsKontext::Ablage AnwendungsKontext::Ablage::ermitteln(const QString& ex
 AnwendungsKontext::AnwendungsKontext(Ablage ablage, QString einstellungsdatei, QString anwender, QString computer,
                                      Dienste dienste)
     : m_ablage(std::move(ablage)), m_einstellungen(std::move(einstellungsdatei)), m_anwender(std::move(anwender)),
-      m_computer(std::move(computer)), m_dienste(dienste) {}
+      m_computer(std::move(computer)), m_dienste(dienste),
+      m_programmdatenbank(std::make_unique<Programmdatenbank>()) {}
+
+AnwendungsKontext::~AnwendungsKontext() = default;
+
+void AnwendungsKontext::DatenbankSchliessen() {
+    m_programmdatenbank->DatenbankSchliessen();
+}
 
 QString AnwendungsKontext::programmdatenbankPfad() const {
     return ProgrammDatenbankPfad(m_ablage.datenordner);
@@ -45,7 +53,7 @@ bool AnwendungsKontext::DatenbankOeffnen() {
     // caller tells the user as for any database that cannot be opened.
     if (m_ablage.datenordner != m_ablage.programmordner)
         VorlageKopieren(ProgrammDatenbankPfad(m_ablage.programmordner), pfad);
-    return m_programmdatenbank.DatenbankOeffnen(pfad, m_einstellungen.lesen(einstellung::DatenbankPasswort));
+    return m_programmdatenbank->DatenbankOeffnen(pfad, m_einstellungen.lesen(einstellung::DatenbankPasswort));
 }
 
 MessageBoxService& AnwendungsKontext::meldungen() const {

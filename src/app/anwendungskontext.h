@@ -4,15 +4,17 @@
 // and computer, and the services for messages, file choosers, downloads and
 // mail. The start routine builds one and hands it to every window it makes;
 // a test builds one of its own. Nothing of it is process-wide.
-#include "bankdata/moddatensystem.h"
 #include "platform/settings/einstellungen.h"
 
 #include <QString>
+
+#include <memory>
 
 class DateiAuswahlService;
 class Herunterlader;
 class MailVersand;
 class MessageBoxService;
+class Programmdatenbank;
 class ShellOeffner;
 
 class AnwendungsKontext {
@@ -52,6 +54,7 @@ public:
                       Dienste dienste)
         : AnwendungsKontext(Ablage::einOrdner(programmordner), std::move(einstellungsdatei), std::move(anwender),
                             std::move(computer), dienste) {}
+    ~AnwendungsKontext();
     AnwendungsKontext(const AnwendungsKontext&) = delete;
     AnwendungsKontext& operator=(const AnwendungsKontext&) = delete;
 
@@ -64,14 +67,14 @@ public:
     // Where the bank code update puts the downloaded list: BLZ.csv in the data folder.
     QString listendatei() const;
 
-    Programmdatenbank& programmdatenbank() { return m_programmdatenbank; }
-    const Programmdatenbank& programmdatenbank() const { return m_programmdatenbank; }
+    Programmdatenbank& programmdatenbank() { return *m_programmdatenbank; }
+    const Programmdatenbank& programmdatenbank() const { return *m_programmdatenbank; }
     // Opens the program database with the password of the settings. True when
     // open; shows nothing, the caller tells the user (DatenbankFehlerMeldung()).
     // When the data folder is not the program folder and holds no database
     // yet, the shipped one is copied there first.
     bool DatenbankOeffnen();
-    void DatenbankSchliessen() { m_programmdatenbank.DatenbankSchliessen(); }
+    void DatenbankSchliessen();
 
     EinstellungsSpeicher& einstellungen() { return m_einstellungen; }
     const EinstellungsSpeicher& einstellungen() const { return m_einstellungen; }
@@ -98,5 +101,5 @@ private:
     QString m_anwender;
     QString m_computer;
     Dienste m_dienste;
-    Programmdatenbank m_programmdatenbank;
+    std::unique_ptr<Programmdatenbank> m_programmdatenbank;
 };

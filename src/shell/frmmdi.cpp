@@ -1,6 +1,7 @@
 #include "frmmdi.h"
 
 #include "app/anwendungskontext.h"
+#include "bankdata/moddatensystem.h"
 #include "contact/frmregistersenden.h"
 #include "conversion/fenster/frmaccount.h"
 #include "bankdata/fenster/frmupdate.h"

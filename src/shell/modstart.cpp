@@ -1,6 +1,7 @@
 #include "modstart.h"
 
 #include "app/anwendungskontext.h"
+#include "bankdata/moddatensystem.h"
 #include "frmmdi.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
