@@ -69,6 +69,39 @@ QString PasswortVerbergen(QString text, const QString& passwort) {
     return text;
 }
 
+QStringList VerbindungsAttribute(const QString& text) {
+    QStringList teile;
+    QString aktuell;
+    bool inKlammer = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('{'))
+            inKlammer = true;
+        else if (c == QLatin1Char('}'))
+            inKlammer = false;
+        if (c == QLatin1Char(';') && !inKlammer) {
+            teile << aktuell;
+            aktuell.clear();
+        } else {
+            aktuell += c;
+        }
+    }
+    teile << aktuell;
+    return teile;
+}
+
+QString AttributSchluessel(const QString& attribut) {
+    return attribut.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+}
+QString AttributWert(const QString& attribut) {
+    const qsizetype pos = attribut.indexOf(QLatin1Char('='));
+    if (pos < 0)
+        return QString();
+    QString wert = attribut.mid(pos + 1).trimmed();
+    if (wert.startsWith(QLatin1Char('{')) && wert.endsWith(QLatin1Char('}')))
+        wert = wert.mid(1, wert.size() - 2);
+    return wert;
+}
+
 QString BezeichnerQuoten(const QString& name, QChar zeichen) {
     QString innen = name;
     innen.replace(zeichen, QString(2, zeichen));

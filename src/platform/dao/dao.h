@@ -288,6 +288,13 @@ inline bool IstNull(const QVariant& wert) {
 // and `passwort` itself wherever it stands, become "***".
 QString PasswortVerbergen(QString text, const QString& passwort = QString());
 
+// The attributes of an ODBC connection string, split at ';' outside of
+// braces (empty ones included); an attribute's key in capitals; its value
+// without the braces around it.
+QStringList VerbindungsAttribute(const QString& text);
+QString AttributSchluessel(const QString& attribut);
+QString AttributWert(const QString& attribut);
+
 // Quotes an identifier for SQL with the given quote character (doubling it inside).
 QString BezeichnerQuoten(const QString& name, QChar zeichen = QLatin1Char('"'));
 

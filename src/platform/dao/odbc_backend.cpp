@@ -1257,39 +1257,6 @@ private:
     VerbPtr m_v;
 };
 
-// The attributes of a connection string, split at ';' outside of braces.
-QStringList attributeTeilen(const QString& text) {
-    QStringList teile;
-    QString aktuell;
-    bool inKlammer = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('{'))
-            inKlammer = true;
-        else if (c == QLatin1Char('}'))
-            inKlammer = false;
-        if (c == QLatin1Char(';') && !inKlammer) {
-            teile << aktuell;
-            aktuell.clear();
-        } else {
-            aktuell += c;
-        }
-    }
-    teile << aktuell;
-    return teile;
-}
-
-QString schluesselVon(const QString& attribut) {
-    return attribut.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
-}
-QString wertVon(const QString& attribut) {
-    const qsizetype pos = attribut.indexOf(QLatin1Char('='));
-    if (pos < 0)
-        return QString();
-    QString wert = attribut.mid(pos + 1).trimmed();
-    if (wert.startsWith(QLatin1Char('{')) && wert.endsWith(QLatin1Char('}')))
-        wert = wert.mid(1, wert.size() - 2);
-    return wert;
-}
 
 // Prepares the connection string for the driver: the empty ";UID=;PWD=;"
 // that the field listing appends is dropped (psqlODBC would take an empty
@@ -1302,11 +1269,11 @@ QString verbindungsText(QString connect, QString* passwort) {
         connect.chop(angehaengt.size());
     QStringList behalten;
     bool abrufGesetzt = false, blockGesetzt = false;
-    for (const QString& attribut : attributeTeilen(connect)) {
+    for (const QString& attribut : VerbindungsAttribute(connect)) {
         if (attribut.trimmed().isEmpty())
             continue;
-        const QString schluessel = schluesselVon(attribut);
-        const QString wert = wertVon(attribut);
+        const QString schluessel = AttributSchluessel(attribut);
+        const QString wert = AttributWert(attribut);
         if (schluessel == QLatin1String("PWD") || schluessel == QLatin1String("PASSWORD"))
             *passwort = wert;
         abrufGesetzt = abrufGesetzt || schluessel == QLatin1String("USEDECLAREFETCH");
