@@ -129,8 +129,11 @@ int main(int argc, char** argv) {
     programmdatenbank.db().BeginTrans();
     const double imLauf =
         messen([&](const QString& c) { BankNameBICErmitteln(programmdatenbank, c, name, bic); });
-    BankSuchPuffer puffer(programmdatenbank);
-    const double gepuffert = messen([&](const QString& c) { puffer.BankNameBICErmitteln(c, name, bic); });
+    QElapsedTimer laden;
+    laden.start();
+    const Bankverzeichnis verzeichnis(programmdatenbank);
+    const double ladezeit = laden.nsecsElapsed() / 1e6;
+    const double gepuffert = messen([&](const QString& c) { verzeichnis.BankNameBICErmitteln(c, name, bic); });
     programmdatenbank.db().Rollback();
     programmdatenbank.DatenbankSchliessen();
 
@@ -145,6 +148,8 @@ int main(int argc, char** argv) {
     out << "Banksuche (" << n << " zufällige Bankleitzahlen):\n";
     zeile("einzeln:                    ", einzeln);
     zeile("in einer Lesetransaktion:   ", imLauf);
-    zeile("mit dem Puffer eines Laufs: ", gepuffert);
+    zeile("im Bankverzeichnis:         ", gepuffert);
+    out << "  Bankverzeichnis laden: " << QString::number(ladezeit, 'f', 1) << " ms (" << verzeichnis.anzahl()
+        << " Bankleitzahlen)\n";
     return 0;
 }

@@ -169,7 +169,7 @@ private Q_SLOTS:
         zeileEinfuegen(zeile({QStringLiteral("123"), QStringLiteral("1"), QStringLiteral("Kurz-Bank"), Null, Null, Null,
                               Null, QStringLiteral("KURZDEFFXXX")}));
         zeileEinfuegen(zeile({QStringLiteral("12345678"), QStringLiteral("1"), QStringLiteral("Bank ohne BIC")}));
-        BankSuchPuffer puffer(m_banken);
+        const Bankverzeichnis puffer(m_banken);
         for (int runde = 0; runde < 2; ++runde) {
             for (const QString& blz : {QStringLiteral("0123"), QStringLiteral("123"), QStringLiteral(" 123"),
                                        QStringLiteral("99999999"), QStringLiteral("12345678")}) {
@@ -620,6 +620,64 @@ private Q_SLOTS:
         QVERIFY(saetze > 1000);
         QCOMPARE(anzahl, saetze);
         QVERIFY(umlaut);
+    }
+
+    // The directory a run reads once answers every bank code of the shipped
+    // table exactly as the saved query does: name, BIC and failure (a branch-only
+    // code without BIC fails with 94 after handing out its name).
+    void directoryAnswersEveryBankLikeTheQuery() {
+        m_banken.DatenbankSchliessen();
+        const Programmdatenbank gebaut(dao::DBEngine::OpenDatabase(
+            QStringLiteral(KONTOFLUX_APP_DIR "/DB/Daten.mdb"), 0, true, QStringLiteral(";pwd=") + StandardDatenbankPasswort()));
+        QStringList codes;
+        {
+            auto rs = gebaut.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext())
+                codes << dao::AlsText(rs->Value(QStringLiteral("BLZ")));
+        }
+        codes.removeDuplicates();
+        QVERIFY(codes.size() > 3000);
+        codes << QStringLiteral("00000000") << QStringLiteral("3704004") << QStringLiteral("370400440");
+        const Bankverzeichnis verzeichnis(gebaut);
+        QCOMPARE(qsizetype(verzeichnis.anzahl()), codes.size() - 3);
+        for (const QString& blz : std::as_const(codes)) {
+            QString n1 = QStringLiteral("a"), b1 = QStringLiteral("a"), n2 = QStringLiteral("a"), b2 = QStringLiteral("a");
+            int f1 = 0, f2 = 0;
+            try {
+                BankNameBICErmitteln(gebaut, blz, n1, b1);
+            } catch (const Fehler& f) {
+                f1 = f.Number();
+            }
+            try {
+                verzeichnis.BankNameBICErmitteln(blz, n2, b2);
+            } catch (const Fehler& f) {
+                f2 = f.Number();
+            }
+            QCOMPARE(n2, n1);
+            QCOMPARE(b2, b1);
+            QCOMPARE(f2, f1);
+            // The bytes the run writes are the same texts.
+            if (const Bankverzeichnis::Bank* bank = verzeichnis.finden(blz.toUtf8().toStdString())) {
+                QCOMPARE(QString::fromUtf8(bank->nameUtf8), bank->name);
+                QCOMPARE(QString::fromUtf8(bank->bicUtf8), bank->bic);
+            }
+        }
+        QCOMPARE(verzeichnis.finden(std::string_view("37040044"))->bic, QStringLiteral("COBADEFFXXX"));
+    }
+
+    void directoryWithoutDatabaseFailsEveryLookup() {
+        m_banken.DatenbankSchliessen();
+        const Bankverzeichnis verzeichnis(m_banken);
+        QVERIFY(!verzeichnis.gelesen());
+        for (int i = 0; i < 2; ++i) {
+            QString n, b;
+            try {
+                verzeichnis.BankNameBICErmitteln(QStringLiteral("37040044"), n, b);
+                QFAIL("no error raised");
+            } catch (const Fehler& f) {
+                QCOMPARE(f.Number(), 91);
+            }
+        }
     }
 };
 

@@ -1,7 +1,14 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <QVariant>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fehler.h"
 
 class Programmdatenbank;
 
@@ -13,27 +20,58 @@ class Programmdatenbank;
 void BankNameBICErmitteln(const Programmdatenbank& programmdatenbank, const QString& blz, QString& bankName,
                           QString& bic);
 
-// The same lookup for one conversion run: each bank code is asked of the
-// program database once, later records with that code are answered from
-// memory with exactly the same results and errors. Valid while the bank code
-// table does not change, so it lives no longer than one run.
-class BankSuchPuffer {
+// The bank code table of the program database, read once, for a run over
+// many records: it answers name and BIC exactly as BankNameBICErmitteln does
+// (the main record, Merkmal 1, first; otherwise the bank code's first row),
+// and what the data-quality hints need of a bank (check method, deletion
+// mark and successor, IBAN rule). After construction it never touches the
+// program database again, so it can be handed to another thread; it is valid
+// as long as the table does not change, i.e. for one run.
+class Bankverzeichnis {
 public:
-    explicit BankSuchPuffer(const Programmdatenbank& programmdatenbank) : m_db(programmdatenbank) {}
-    // The query's first row, already as text; a Null is kept as such so
-    // that every use of it fails as the query's own value would.
-    struct Treffer {
-        bool gefunden = false;
+    // An empty directory: every lookup fails with 91, as on a closed program database.
+    Bankverzeichnis();
+    // Reads table BLZ. Never throws: when the database is closed or the table
+    // cannot be read, every lookup raises that failure, as the query would.
+    explicit Bankverzeichnis(const Programmdatenbank& programmdatenbank);
+
+    struct Bank {
+        QString name, bic;           // as the table holds them; empty when Null
+        QByteArray nameUtf8, bicUtf8; // the same, encoded once for writing
         bool nameNull = false, bicNull = false;
-        QString name, bic;
+        quint16 methode = 0;   // index into methode(); 0 = the table names none
+        bool geloescht = false; // marked for deletion
+        QString nachfolger;     // a deleted code's successor (eight digits, not 0), else empty
+        QString ibanRegel;      // an IBAN rule other than the standard one (0000), else empty
+        quint32 nummer = 0;     // position in the directory, for a caller's own per-bank tables
     };
-    void BankNameBICErmitteln(const QString& blz, QString& bankName, QString& bic);
+
+    // Whether the table was read: without it every lookup raises failure().
+    bool gelesen() const { return !m_fehler; }
+    const Fehler& fehler() const { return *m_fehler; }
+
+    // The bank with exactly this code, nullptr when the table has none;
+    // raises the read failure when the table could not be read.
+    const Bank* finden(QStringView blz) const;
+    const Bank* finden(std::string_view blzUtf8) const;
+    // Name and BIC as BankNameBICErmitteln gives them, with the same failures.
+    void BankNameBICErmitteln(QStringView blz, QString& bankName, QString& bic) const;
+
+    // The check method's name (e.g. "09") by Bank::methode.
+    const std::string& methode(quint16 index) const { return m_methoden[index]; }
+    size_t anzahl() const { return m_banken.size(); }
 
 private:
-    const Treffer& nachschlagen(const QString& blz);
-    const Programmdatenbank& m_db;
-    // Bank codes of digits only are kept under a number (value and length,
-    // so "0123" and "123" stay apart); anything else under its text.
-    QHash<quint64, Treffer> m_ziffern;
-    QHash<QString, Treffer> m_treffer;
+    const Bank* ausTabelle(quint32 zahl) const;
+    size_t slot(quint32 zahl) const;
+    void lesen(const Programmdatenbank& programmdatenbank);
+
+    std::optional<Fehler> m_fehler;
+    std::vector<Bank> m_banken;
+    // Eight-digit codes (nearly all): open addressing by number, at most half
+    // full, each slot the number + 1 and the bank's index; other codes by text.
+    std::vector<quint64> m_slots;
+    quint32 m_maske = 0;
+    QHash<QString, quint32> m_andere;
+    std::vector<std::string> m_methoden; // [0] stands for "none"
 };

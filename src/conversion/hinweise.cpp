@@ -6,6 +6,7 @@
 #include <ktoblzcheck.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <iostream>
 #include <QStringList>
 
@@ -78,198 +79,65 @@ using namespace hinweis;
 // The hints whose text names something of the bank: its method, successor or rule.
 constexpr quint32 MitBankteil = MethodeUnbekannt | BlzGeloescht | IbanRegel;
 
-// Spreads a bank code's number over the table's slots.
-inline quint32 streuen(quint32 schluessel) {
-    return schluessel * 0x9E3779B1u;
-}
-
-// Eight digits as a number; false for anything else.
-bool achtZiffern(const QString& text, quint32& zahl) {
+// Eight digits; false for anything else.
+bool achtZiffern(std::string_view text) {
     if (text.size() != 8)
         return false;
-    zahl = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < u'0' || u > u'9')
+    for (const char c : text)
+        if (c < '0' || c > '9')
             return false;
-        zahl = zahl * 10 + quint32(u - u'0');
-    }
     return true;
-}
-
-QString feldText(const dao::Recordset& rs, int index) {
-    if (index < 0)
-        return QString();
-    const QVariant v = rs.Value(index);
-    return dao::IstNull(v) ? QString() : dao::AlsText(v).trimmed();
 }
 
 // Debian's ktoblzcheck 1.53 crashes in method 87 when the last seven digits
 // of the account are all zero; such an account is not handed to it.
-bool checkerStuerztAb(const std::string& methode, const QString& konto) {
+bool checkerStuerztAb(const std::string& methode, std::string_view konto) {
     if (methode != "87")
         return false;
-    const qsizetype ab = qMax<qsizetype>(0, konto.size() - 7);
-    for (qsizetype i = ab; i < konto.size(); ++i)
-        if (konto.at(i) != QLatin1Char('0'))
-            return false;
-    return true;
-}
-
-// The Bundesbank's standard IBAN rule is 0000 (in any version); every other
-// rule means the bank builds some IBANs differently.
-bool standardRegel(const QString& regel) {
-    return regel.startsWith(QLatin1String("0000"));
+    const size_t ab = konto.size() > 7 ? konto.size() - 7 : 0;
+    return konto.find_first_not_of('0', ab) == std::string_view::npos;
 }
 
 } // namespace
 
-HinweisPruefer::HinweisPruefer(const Programmdatenbank& programmdatenbank) : m_db(programmdatenbank) {
+HinweisPruefer::HinweisPruefer(const Bankverzeichnis& banken) : m_banken(banken) {
+    m_blzPuffer.reserve(15);
+    m_kontoPuffer.reserve(15);
+}
+
+HinweisPruefer::HinweisPruefer(const Programmdatenbank& programmdatenbank)
+    : m_eigene(std::make_unique<Bankverzeichnis>(programmdatenbank)), m_banken(*m_eigene) {
     m_blzPuffer.reserve(15);
     m_kontoPuffer.reserve(15);
 }
 
 HinweisPruefer::~HinweisPruefer() = default;
 
-HinweisPruefer::Bank* HinweisPruefer::finden(quint32 zahl) {
-    if (m_banken.empty())
-        return nullptr;
-    const quint32 schluessel = zahl + 1;
-    for (quint32 i = streuen(schluessel) & m_maske;; i = (i + 1) & m_maske) {
-        Bank& b = m_banken[i];
-        if (b.schluessel == schluessel)
-            return &b;
-        if (b.schluessel == 0)
-            return nullptr;
-    }
-}
-
-HinweisPruefer::Bank& HinweisPruefer::eintragen(quint32 zahl) {
-    const quint32 schluessel = zahl + 1;
-    quint32 i = streuen(schluessel) & m_maske;
-    while (m_banken[i].schluessel != 0 && m_banken[i].schluessel != schluessel)
-        i = (i + 1) & m_maske;
-    return m_banken[i];
-}
-
-void HinweisPruefer::tabelleLesen() {
-    m_gelesen = true;
-    m_methoden.assign(1, Methode{});
-    try {
-        if (!m_db.offen() || !m_db.db().IsOpen())
-            return;
-        auto rs = m_db.db().OpenRecordset(QStringLiteral("BLZ"), dao::dbOpenSnapshot);
-        // A column an older table lacks is read as empty.
-        auto spalte = [&](const char* name) {
-            try {
-                return rs->FieldIndex(QString::fromLatin1(name));
-            } catch (const Fehler&) {
-                return -1;
-            }
-        };
-        const int iBlz = spalte("BLZ"), iMerkmal = spalte("Merkmal"), iMethode = spalte("Pruefziffermethode"),
-                  iLoeschung = spalte("Loeschung"), iNachfolger = spalte("NachfolgeBLZ"),
-                  iRegel = spalte("IbanRegel");
-        if (iBlz < 0)
-            return;
-        // Only these columns are read; a missing one (-1) is left out.
-        rs->FelderBeschraenken({iBlz, iMerkmal, iMethode, iLoeschung, iNachfolger, iRegel});
-        // The table doubles before it is half full (about 3,600 banks today).
-        quint32 slots = 1024;
-        QHash<QString, quint16> methodenIndex;
-        auto vergroessern = [&] {
-            std::vector<Bank> alt;
-            alt.swap(m_banken);
-            m_banken.assign(slots, Bank{});
-            m_maske = slots - 1;
-            for (const Bank& b : alt)
-                if (b.schluessel != 0)
-                    eintragen(b.schluessel - 1) = b;
-        };
-        vergroessern();
-        quint32 belegt = 0;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            quint32 zahl = 0;
-            const QString blz = feldText(*rs, iBlz);
-            if (!achtZiffern(blz, zahl))
-                continue;
-            const bool haupt = feldText(*rs, iMerkmal) == QLatin1String("1");
-            // A bank's main record decides; a branch record only stands in
-            // until the main record is read, whatever the order of the table.
-            Bank* alt = finden(zahl);
-            if (alt && (alt->hauptsatz || !haupt))
-                continue;
-            Bank b;
-            b.schluessel = zahl + 1;
-            b.hauptsatz = haupt;
-            const QString methode = feldText(*rs, iMethode);
-            if (!methode.isEmpty()) {
-                auto m = methodenIndex.constFind(methode);
-                if (m == methodenIndex.constEnd() && m_methoden.size() < 0xFFFF) {
-                    m = methodenIndex.insert(methode, quint16(m_methoden.size()));
-                    m_methoden.push_back(Methode{methode.toStdString(), -1});
-                }
-                if (m != methodenIndex.constEnd())
-                    b.methode = *m;
-            }
-            Angaben angaben;
-            if (feldText(*rs, iLoeschung) == QLatin1String("1")) {
-                b.arten |= BlzGeloescht;
-                const QString nachfolger = feldText(*rs, iNachfolger);
-                quint32 n = 0;
-                if (achtZiffern(nachfolger, n) && n != 0)
-                    angaben.nachfolger = nachfolger;
-            }
-            const QString regel = feldText(*rs, iRegel);
-            if (!regel.isEmpty() && !standardRegel(regel)) {
-                b.arten |= IbanRegel;
-                angaben.ibanRegel = regel;
-            }
-            if (alt) {
-                b.angaben = alt->angaben;
-                m_angaben[alt->angaben] = std::move(angaben);
-                *alt = b;
-                continue;
-            }
-            b.angaben = quint32(m_angaben.size());
-            m_angaben.push_back(std::move(angaben));
-            if (2 * (belegt + 1) > slots) {
-                slots *= 2;
-                vergroessern();
-            }
-            eintragen(zahl) = b;
-            ++belegt;
-        }
-        rs->Close();
-        m_tabelleDa = true;
-    } catch (const Fehler&) {
-        // Without the table only the record's own hints are given.
-        m_banken.clear();
-        m_angaben.clear();
-        m_tabelleDa = false;
-    }
-}
-
-bool HinweisPruefer::methodeBekannt(const Bank& bank) {
-    Methode& m = m_methoden[bank.methode];
-    if (m.bekannt < 0) {
+bool HinweisPruefer::methodeBekannt(const Bankverzeichnis::Bank& bank) {
+    if (m_methodeBekannt.size() <= bank.methode)
+        m_methodeBekannt.resize(size_t(bank.methode) + 1, -1);
+    qint8& bekannt = m_methodeBekannt[bank.methode];
+    if (bekannt < 0) {
         if (!m_pruefer)
             m_pruefer = std::make_unique<AccountNumberCheck>();
-        // Asked once per method and run: the checker says UNKNOWN for a
-        // method it does not implement, whatever the account. It says so
-        // on std::cerr too, which is held back here: the hint tells the user.
+        // Asked once per method and run, with the bank's code (in m_blzPuffer):
+        // the checker says UNKNOWN for a method it does not implement,
+        // whatever the account. It says so on std::cerr too, which is held
+        // back here: the hint tells the user.
         std::streambuf* fehlerausgabe = std::cerr.rdbuf(nullptr);
-        const std::string blz = QStringLiteral("%1").arg(bank.schluessel - 1, 8, 10, QLatin1Char('0')).toStdString();
-        m.bekannt = m_pruefer->check(blz, std::string("0000000001"), m.name) != AccountNumberCheck::UNKNOWN ? 1 : 0;
+        bekannt = m_pruefer->check(m_blzPuffer, std::string("0000000001"), m_banken.methode(bank.methode)) !=
+                          AccountNumberCheck::UNKNOWN
+                      ? 1
+                      : 0;
         std::cerr.rdbuf(fehlerausgabe);
     }
-    return m.bekannt == 1;
+    return bekannt == 1;
 }
 
-const QString& HinweisPruefer::text(const Bank* bank, quint32 arten) {
+const QString& HinweisPruefer::text(const Bankverzeichnis::Bank* bank, quint32 arten) {
     QString* ziel = nullptr;
     if (bank && (arten & MitBankteil)) {
-        const quint64 schluessel = (quint64(bank->angaben) << Anzahl) | arten;
+        const quint64 schluessel = (quint64(bank->nummer) << Anzahl) | arten;
         auto it = m_bankTexte.find(schluessel);
         if (it != m_bankTexte.end())
             return *it;
@@ -279,71 +147,83 @@ const QString& HinweisPruefer::text(const Bank* bank, quint32 arten) {
         if (!ziel->isNull())
             return *ziel;
     }
-    const Angaben* angaben = bank ? &m_angaben[bank->angaben] : nullptr;
     QStringList teile;
     if (arten & PruefzifferFalsch)
         teile << QStringLiteral("Prüfziffer der Kontonummer falsch");
     if ((arten & MethodeUnbekannt) && bank)
         teile << QStringLiteral("Prüfziffermethode %1 ist der Prüfung unbekannt, Kontonummer nicht geprüft")
-                     .arg(QString::fromStdString(m_methoden[bank->methode].name));
-    if ((arten & BlzGeloescht) && angaben)
-        teile << (angaben->nachfolger.isEmpty() ? QStringLiteral("Bankleitzahl wird gelöscht")
-                                                : QStringLiteral("Bankleitzahl wird gelöscht, Nachfolger: ") + angaben->nachfolger);
+                     .arg(QString::fromStdString(m_banken.methode(bank->methode)));
+    if ((arten & BlzGeloescht) && bank)
+        teile << (bank->nachfolger.isEmpty() ? QStringLiteral("Bankleitzahl wird gelöscht")
+                                             : QStringLiteral("Bankleitzahl wird gelöscht, Nachfolger: ") + bank->nachfolger);
     if (arten & BlzUnbekannt)
         teile << QStringLiteral("Bankleitzahl unbekannt");
     if (arten & KontoBuchstaben)
         teile << QStringLiteral("Kontonummer enthält Buchstaben");
     if (arten & BlzKurz)
         teile << QStringLiteral("Bankleitzahl kürzer als 8 Stellen");
-    if ((arten & IbanRegel) && angaben)
-        teile << QStringLiteral("IBAN-Regel %1: IBAN bei der Bank bestätigen lassen").arg(angaben->ibanRegel);
+    if ((arten & IbanRegel) && bank)
+        teile << QStringLiteral("IBAN-Regel %1: IBAN bei der Bank bestätigen lassen").arg(bank->ibanRegel);
     *ziel = teile.join(QStringLiteral("; "));
     return *ziel;
 }
 
 const Hinweise& HinweisPruefer::pruefen(const QString& blz, const QString& konto) {
-    if (!m_gelesen)
-        tabelleLesen();
+    const QByteArray b = blz.toUtf8(), k = konto.toUtf8();
+    return pruefen(std::string_view(b.constData(), size_t(b.size())), std::string_view(k.constData(), size_t(k.size())));
+}
+
+const Hinweise& HinweisPruefer::pruefen(std::string_view blz, std::string_view konto) {
     quint32 arten = 0;
 
     // The account: digits only (then it can be checked), letters, or other characters.
     bool nurZiffern = true;
-    for (const QChar c : konto) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
+    for (const char c : konto) {
+        if (c >= '0' && c <= '9')
             continue;
         nurZiffern = false;
-        if (c.isLetter()) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
             arten |= KontoBuchstaben;
+            break;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Beyond ASCII (rare): the characters decide.
+            for (const QChar z : QString::fromUtf8(konto.data(), qsizetype(konto.size())))
+                if (z.isLetter()) {
+                    arten |= KontoBuchstaben;
+                    break;
+                }
             break;
         }
     }
 
-    const Bank* bank = nullptr;
-    if (blz.size() < 8) {
+    // Characters, not bytes, count for the code's length.
+    qsizetype blzLaenge = qsizetype(blz.size());
+    if (blzLaenge < 32 && std::any_of(blz.begin(), blz.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        blzLaenge = QString::fromUtf8(blz.data(), blzLaenge).size();
+    const Bankverzeichnis::Bank* bank = nullptr;
+    if (blzLaenge < 8) {
         // A short code is never in the table; the hint names the cause.
         arten |= BlzKurz;
-    } else if (m_tabelleDa) {
-        quint32 zahl = 0;
-        bank = achtZiffern(blz, zahl) ? finden(zahl) : nullptr;
+    } else if (m_banken.gelesen()) {
+        bank = achtZiffern(blz) ? m_banken.finden(blz) : nullptr;
         if (!bank) {
             arten |= BlzUnbekannt;
         } else {
-            arten |= bank->arten;
+            if (bank->geloescht)
+                arten |= BlzGeloescht;
+            if (!bank->ibanRegel.isEmpty())
+                arten |= IbanRegel;
             // Accounts of more than ten digits get no IBAN and are not checked.
             if (bank->methode != 0 && nurZiffern && konto.size() <= 10 &&
-                !checkerStuerztAb(m_methoden[bank->methode].name, konto)) {
+                !checkerStuerztAb(m_banken.methode(bank->methode), konto)) {
+                // Within the reserved room: no allocation.
+                m_blzPuffer.assign(blz);
                 if (!methodeBekannt(*bank)) {
                     arten |= MethodeUnbekannt;
                 } else {
-                    // Within the reserved room: no allocation.
-                    m_blzPuffer.resize(8);
-                    for (qsizetype i = 0; i < 8; ++i)
-                        m_blzPuffer[size_t(i)] = char(blz.at(i).unicode());
-                    m_kontoPuffer.resize(size_t(konto.size()));
-                    for (qsizetype i = 0; i < konto.size(); ++i)
-                        m_kontoPuffer[size_t(i)] = char(konto.at(i).unicode());
-                    const auto r = m_pruefer->check(m_blzPuffer, m_kontoPuffer, m_methoden[bank->methode].name);
+                    m_kontoPuffer.assign(konto);
+                    const auto r = m_pruefer->check(m_blzPuffer, m_kontoPuffer, m_banken.methode(bank->methode));
                     if (r == AccountNumberCheck::ERROR)
                         arten |= PruefzifferFalsch;
                     else if (r == AccountNumberCheck::UNKNOWN)

@@ -8,11 +8,14 @@
 // in the account, a short bank code). The account is checked with
 // ktoblzcheck, using the method of the program's table, not ktoblzcheck's own
 // (possibly older) bank list.
+#include "bankdata/banksuche.h"
+
 #include <QHash>
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AccountNumberCheck;
@@ -60,15 +63,16 @@ struct Hinweise {
     QString text;
 };
 
-// Computes the hints of the records of one run. The bank table is read once,
-// at the first record, into a compact table (twelve bytes a bank, so a run
-// over random bank codes stays in the processor's cache); the texts are built
-// once and shared by the rows that carry them, so a record costs one lookup
-// and, for a bank with a method, one call of the checker. Valid while the bank
-// table does not change, so it lives no longer than one run. Never throws: a
-// bank table that cannot be read gives the hints of the record alone.
+// Computes the hints of the records of one run from the run's bank
+// directory; the texts are built once and shared by the rows that carry
+// them, so a record costs one lookup and, for a bank with a method, one call
+// of the checker. Never throws: without a bank table (the directory could not
+// read it) the hints of the record alone are given.
 class HinweisPruefer {
 public:
+    // The directory must outlive the checker.
+    explicit HinweisPruefer(const Bankverzeichnis& banken);
+    // Reads the bank table of `programmdatenbank` into a directory of its own.
     explicit HinweisPruefer(const Programmdatenbank& programmdatenbank);
     ~HinweisPruefer();
     HinweisPruefer(const HinweisPruefer&) = delete;
@@ -76,39 +80,18 @@ public:
 
     // The hints of a record with bank code `blz` and account `konto` (both
     // as the run read them). The result stays valid until the next call.
+    // The run's own call takes the UTF-8 bytes it read.
+    const Hinweise& pruefen(std::string_view blz, std::string_view konto);
     const Hinweise& pruefen(const QString& blz, const QString& konto);
 
 private:
-    // One slot of the open-addressing table of banks, by bank code.
-    struct Bank {
-        quint32 schluessel = 0; // the bank code's number + 1; 0 = free slot
-        quint32 angaben = 0;    // index into m_angaben
-        quint16 methode = 0;    // index into m_methoden; 0 = the table names none
-        quint8 arten = 0;       // the hints of the bank itself
-        bool hauptsatz = false; // taken from the bank's main record (Merkmal 1)
-    };
-    // What only the texts of a bank need.
-    struct Angaben {
-        QString nachfolger; // successor of a deleted code, empty when none
-        QString ibanRegel;  // a rule other than the standard one, else empty
-    };
-    struct Methode {
-        std::string name;
-        qint8 bekannt = -1; // -1 not asked yet, 0 unknown to the checker, 1 known
-    };
-    void tabelleLesen();
-    Bank* finden(quint32 zahl);
-    Bank& eintragen(quint32 zahl);
-    bool methodeBekannt(const Bank& bank);
-    const QString& text(const Bank* bank, quint32 arten);
+    bool methodeBekannt(const Bankverzeichnis::Bank& bank);
+    const QString& text(const Bankverzeichnis::Bank* bank, quint32 arten);
 
-    const Programmdatenbank& m_db;
-    bool m_gelesen = false;
-    bool m_tabelleDa = false;
-    std::vector<Bank> m_banken;      // a power of two of slots, at most half of them used
-    quint32 m_maske = 0;             // slots - 1
-    std::vector<Angaben> m_angaben;  // by Bank::angaben
-    std::vector<Methode> m_methoden; // [0] stands for "none"
+    std::unique_ptr<Bankverzeichnis> m_eigene;
+    const Bankverzeichnis& m_banken;
+    // By method index: -1 not asked yet, 0 unknown to the checker, 1 known.
+    std::vector<qint8> m_methodeBekannt;
     std::unique_ptr<AccountNumberCheck> m_pruefer;
     // Texts without a part of their bank (most rows) by their kinds; texts
     // naming a bank's method, successor or rule by bank and kinds.

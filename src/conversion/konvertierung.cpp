@@ -1,7 +1,6 @@
 #include "konvertierung.h"
 
 #include "bankdata/banksuche.h"
-#include "bankdata/moddatensystem.h"
 #include "hinweise.h"
 #include "modiban.h"
 #include "zielfelder.h"
@@ -111,20 +110,10 @@ const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nic
 // not determine keeps the value it had.
 class Lauf {
 public:
-    Lauf(const KonvertierungsAuftrag& auftrag, const Programmdatenbank& programmdatenbank, KonvertierungsOberflaeche& ui)
-        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_programmdatenbank(programmdatenbank),
-          m_banken(programmdatenbank), m_hinweise(programmdatenbank) {}
+    Lauf(const KonvertierungsAuftrag& auftrag, const Bankverzeichnis& banken, KonvertierungsOberflaeche& ui)
+        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_banken(banken), m_hinweise(banken) {}
 
     KonvertierungsErgebnis ausfuehren() {
-        // The bank lookups of one run share one read transaction on the
-        // program database: one lock for the run instead of one per record.
-        std::optional<dao::Transaktion> lesen;
-        try {
-            if (m_programmdatenbank.offen() && m_programmdatenbank.db().IsOpen() &&
-                !m_programmdatenbank.db().InTransaction())
-                lesen.emplace(m_programmdatenbank.db());
-        } catch (const Fehler&) {
-        }
         KonvertierungsErgebnis ergebnis;
         long datensatznummer = 1;
 
@@ -674,13 +663,12 @@ private:
     std::vector<Vormerkung> m_vorgemerkt;
     bool m_sendet = false;
     long m_abbruchBei = 0; // the record at which a send ended the run
-    const Programmdatenbank& m_programmdatenbank;
     std::unique_ptr<dao::Database> m_db;
     std::unique_ptr<dao::Recordset> m_rs;
     std::optional<dao::Stapel> m_stapel;
     int m_index[FeldRollenAnzahl] = {-1, -1, -1, -1, -1};
     QString m_indexFehler[FeldRollenAnzahl];
-    BankSuchPuffer m_banken;
+    const Bankverzeichnis& m_banken;
     HinweisPruefer m_hinweise;
     bool m_zeileDa = false;
     bool m_datensatzFehler = false;
@@ -713,9 +701,15 @@ void KonvertierungsOberflaeche::datensaetzeMelden(const QString& kopf, const std
     meldung(kopf + konst::CRLF + DatensatzListenText(nummern), style);
 }
 
+KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag, const Bankverzeichnis& banken,
+                                               KonvertierungsOberflaeche& ui) {
+    Lauf lauf(auftrag, banken, ui);
+    return lauf.ausfuehren();
+}
+
 KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag,
                                                const Programmdatenbank& programmdatenbank,
                                                KonvertierungsOberflaeche& ui) {
-    Lauf lauf(auftrag, programmdatenbank, ui);
-    return lauf.ausfuehren();
+    const Bankverzeichnis banken(programmdatenbank);
+    return KonvertierungAusfuehren(auftrag, banken, ui);
 }

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class Bankverzeichnis;
 class Programmdatenbank;
 struct Hinweise;
 
@@ -111,7 +112,12 @@ struct KonvertierungsErgebnis {
     long nichtBesucht() const { return art == Abgebrochen && gesamt >= 0 ? qMax(0L, gesamt - datensaetze) : -1; }
 };
 
-// Bank names and BICs come from `programmdatenbank`; a closed one fails every lookup.
+// Bank names and BICs come from `banken`, read before the run; a directory
+// without a table fails every lookup. The run itself never touches the
+// program database, so it may run on a thread of its own.
+KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag, const Bankverzeichnis& banken,
+                                               KonvertierungsOberflaeche& ui);
+// The same, with the directory read from `programmdatenbank` first (a closed one fails every lookup).
 KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag,
                                                const Programmdatenbank& programmdatenbank,
                                                KonvertierungsOberflaeche& ui);
