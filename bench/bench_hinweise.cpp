@@ -19,7 +19,7 @@ namespace {
 
 class Zeilen : public KonvertierungsOberflaeche {
 public:
-    explicit Zeilen(int test) : m_test(test) {}
+    Zeilen() = default;
     void zeileBeginnen() override {
         ++zeilen;
         for (QString& z : m_zellen)
@@ -31,15 +31,12 @@ public:
         zaehler.zaehlen(h.arten);
     }
     void kontoRotMarkieren() override {}
-    int testmodus() override { return m_test; }
-    int zielHaken(FeldRolle) override { return 1; }
     bool frage(const QString&, int) override { return false; }
     void meldung(const QString&, int) override {}
     long zeilen = 0;
     hinweis::Zaehler zaehler;
 
 private:
-    int m_test;
     QString m_zellen[ErgebnisSpaltenAnzahl];
 };
 
@@ -91,7 +88,8 @@ int main(int argc, char** argv) {
                     // The copy reaches the disk before the clock starts, not during the run.
                     ::sync();
                 }
-                Zeilen ui(test);
+                Zeilen ui;
+                a.testen = test != 0;
                 QElapsedTimer t;
                 t.start();
                 KonvertierungAusfuehren(a, db, ui);

@@ -57,8 +57,6 @@ public:
         zeilen.last().zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
         ++hinweisAufrufe;
     }
-    int testmodus() override { return test; }
-    int zielHaken(FeldRolle ziel) override { return haken[int(ziel)]; }
     void fehlerAufgetreten(const Fehler& f) override { fehler.append(f); }
     bool frage(const QString& text, int style) override {
         meldungen.append({text, style, QString()});
@@ -81,6 +79,21 @@ public:
     }
 };
 
+// The job with test mode and ticks taken from the stand-in's boxes, as the
+// window takes them from its own.
+inline KonvertierungsAuftrag MitKaesten(KonvertierungsAuftrag auftrag, const Aufzeichnung& ui) {
+    auftrag.testen = ui.test != 0;
+    for (const FeldRolle z : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname})
+        auftrag.setZielSchreiben(z, ui.haken[int(z)] == 1);
+    return auftrag;
+}
+
+// A run with `ui` as its surface and its boxes.
+template <typename Banken>
+inline KonvertierungsErgebnis KonvertierungAusfuehren(const KonvertierungsAuftrag& auftrag, const Banken& banken,
+                                                      Aufzeichnung& ui) {
+    return ::KonvertierungAusfuehren(MitKaesten(auftrag, ui), banken, static_cast<KonvertierungsOberflaeche&>(ui));
+}
 
 // Creates a new program database at `pfad` and opens it in `db`, holding the
 // given banks as main records: {bank code, name, BIC (empty = Null)}.

@@ -85,7 +85,7 @@ private Q_SLOTS:
             index[i] = rs->FieldIndex(a.felder[FeldRolle(i)]);
         Aufzeichnung ui;
         ui.test = 0;
-        QVERIFY(!ZielfelderBeschreibbar(*rs, index, a.felder, ui));
+        QVERIFY(!ZielfelderBeschreibbar(*rs, index, MitKaesten(a, ui), ui));
         QCOMPARE(ui.texte(), QStringList{QStringLiteral(
                                  "Das Feld 'BIC' wird von der Datenbank berechnet und kann nicht beschrieben werden.\r\n"
                                  "Bitte wählen Sie ein anderes Zielfeld oder nehmen Sie den Haken heraus. Es wurde kein "
@@ -94,9 +94,9 @@ private Q_SLOTS:
         Aufzeichnung ohneHaken;
         ohneHaken.test = 0;
         ohneHaken.haken[int(FeldRolle::BIC)] = 0;
-        QVERIFY(ZielfelderBeschreibbar(*rs, index, a.felder, ohneHaken));
+        QVERIFY(ZielfelderBeschreibbar(*rs, index, MitKaesten(a, ohneHaken), ohneHaken));
         Aufzeichnung testlauf;
-        QVERIFY(ZielfelderBeschreibbar(*rs, index, a.felder, testlauf));
+        QVERIFY(ZielfelderBeschreibbar(*rs, index, MitKaesten(a, testlauf), testlauf));
         QVERIFY(ohneHaken.meldungen.isEmpty() && testlauf.meldungen.isEmpty());
         rs.reset();
         db->Close();

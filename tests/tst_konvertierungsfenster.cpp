@@ -972,8 +972,8 @@ private Q_SLOTS:
         klicken(f().chkTest()); // write mode
         bool gesehen = false;
         QString fortschritt;
-        // Runs inside the run, when the window first lets events through.
-        QTimer::singleShot(0, this, [&] {
+        // Runs inside the run, once the window shows that it has begun.
+        connect(&f(), &frmAccount::laufBegonnen, this, [&] {
             gesehen = f().laeuft() && f().prgLauf()->isVisible() && f().cmdAbbrechen()->isVisible();
             fortschritt = f().prgLauf()->Caption();
             // Input to the rest of the program is dropped ...
@@ -981,7 +981,7 @@ private Q_SLOTS:
             QVERIFY(!f().close());
             // ... the cancel button takes it.
             QTest::mouseClick(f().cmdAbbrechen(), Qt::LeftButton);
-        });
+        }, Qt::SingleShotConnection);
         klicken(f().cmdVerbinden());
         QVERIFY(gesehen);
         QCOMPARE(fortschritt, QStringLiteral("0 von 500"));
@@ -1015,10 +1015,10 @@ private Q_SLOTS:
                    {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
                     QStringLiteral("Bankname")});
         QCOMPARE(f().cmdAbbrechen()->text(), QStringLiteral("Abbre&chen"));
-        QTimer::singleShot(0, this, [&] {
+        connect(&f(), &frmAccount::laufBegonnen, this, [&] {
             QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : m_f.get();
             QTest::keyClick(ziel, Qt::Key(taste), Qt::KeyboardModifiers(zusatz));
-        });
+        }, Qt::SingleShotConnection);
         klicken(f().cmdVerbinden());
         QCOMPARE(texte(), QStringList{QStringLiteral("Die Konvertierung wurde abgebrochen.\r\n"
                                                      "Es wurden 1 Datensätze durchlaufen.")});

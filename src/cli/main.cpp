@@ -246,11 +246,8 @@ int listenBefehl(const Optionen& o, bool felder) {
 
 class TerminalLauf : public KonvertierungsOberflaeche {
 public:
-    TerminalLauf(bool schreiben, QString beiFehler, const bool ziele[FeldRollenAnzahl], ErgebnisCsv* csv)
-        : m_schreiben(schreiben), m_beiFehler(std::move(beiFehler)), m_fortschrittZeigen(isatty(STDERR_FILENO)),
-          m_csv(csv) {
-        for (int i = 0; i < FeldRollenAnzahl; ++i)
-            m_ziele[i] = ziele[i];
+    TerminalLauf(QString beiFehler, ErgebnisCsv* csv)
+        : m_beiFehler(std::move(beiFehler)), m_fortschrittZeigen(isatty(STDERR_FILENO)), m_csv(csv) {
         m_puffer.reserve(1 << 16);
     }
     ~TerminalLauf() override { zeileAusgeben(); }
@@ -317,8 +314,6 @@ public:
         std::fflush(stdout);
     }
     const hinweis::Zaehler& zaehler() const { return m_zaehler; }
-    int testmodus() override { return m_schreiben ? 0 : 1; }
-    int zielHaken(FeldRolle ziel) override { return m_ziele[int(ziel)] ? 1 : 0; }
 
     void fehlerAufgetreten(const Fehler& f) override {
         pufferSchreiben();
@@ -455,9 +450,7 @@ private:
         }
     }
 
-    bool m_schreiben;
     QString m_beiFehler;
-    bool m_ziele[FeldRollenAnzahl] = {};
     bool m_fortschrittZeigen;
     bool m_fortschrittSichtbar = false;
     bool m_offen = false;
@@ -582,11 +575,12 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
                                                           {FeldRolle::IBAN, "--iban-feld"},
                                                           {FeldRolle::BIC, "--bic-feld"},
                                                           {FeldRolle::Bankname, "--bankname-feld"}};
-    bool ziele[FeldRollenAnzahl] = {};
     for (const auto& [rolle, option] : optionen) {
         auftrag.felder[rolle] = o.werte.value(QString::fromLatin1(option));
-        ziele[int(rolle)] = rolle != FeldRolle::BLZ && rolle != FeldRolle::Konto && !auftrag.felder[rolle].isEmpty();
+        if (rolle != FeldRolle::BLZ && rolle != FeldRolle::Konto)
+            auftrag.setZielSchreiben(rolle, !auftrag.felder[rolle].isEmpty());
     }
+    auftrag.testen = !o.schalter.contains(QStringLiteral("--schreiben"));
     if (auftrag.tabelle.isEmpty() || auftrag.felder[FeldRolle::BLZ].isEmpty() ||
         auftrag.felder[FeldRolle::Konto].isEmpty()) {
         fehlerAus(QStringLiteral("Bitte geben Sie --tabelle, --blz-feld und --konto-feld an.\n"));
@@ -605,8 +599,7 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
         return 2;
     }
     DatenbankOeffnen(kontext);
-    TerminalLauf ui(o.schalter.contains(QStringLiteral("--schreiben")), beiFehler, ziele,
-                    csvPfad.isEmpty() ? nullptr : &csv);
+    TerminalLauf ui(beiFehler, csvPfad.isEmpty() ? nullptr : &csv);
     const KonvertierungsErgebnis e = KonvertierungAusfuehren(auftrag, kontext.programmdatenbank(), ui);
     ui.ende();
     kontext.DatenbankSchliessen();

@@ -56,8 +56,6 @@ public:
     // Only after a question, when the rows up to the one asked about are shown.
     void kontoRotMarkieren() override { m_ui.kontoRotMarkieren(); }
     void fortschritt(long n) override { an ? m_log.push_back({Art::Fortschritt, n, {}}) : m_ui.fortschritt(n); }
-    int testmodus() override { return m_ui.testmodus(); }
-    int zielHaken(FeldRolle ziel) override { return m_ui.zielHaken(ziel); }
     bool frage(const QString& text, int style) override { return m_ui.frage(text, style); }
     void meldung(const QString& text, int style) override { m_ui.meldung(text, style); }
     void fehlerAufgetreten(const Fehler& f) override { m_ui.fehlerAufgetreten(f); }
@@ -137,7 +135,7 @@ public:
             return ergebnis;
         }
         // A ticked target the database computes itself refuses every save: the run does not start.
-        if (!ZielfelderBeschreibbar(*m_rs, m_index, m_a.felder, m_ui)) {
+        if (!ZielfelderBeschreibbar(*m_rs, m_index, m_a, m_ui)) {
             ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
             freigeben();
             return ergebnis;
@@ -204,10 +202,7 @@ public:
                 if (m_a.hinweise)
                     m_ui.hinweiseSetzen(m_hinweise.pruefen(blz, konto));
                 // Written unless testing; edited and saved even with no target ticked.
-                bool testen = true;
-                if (schritt([&] { testen = m_ui.testmodus() != 0; }) == Ausgang::Ende)
-                    return abbrechen(ergebnis, datensatznummer);
-                if (!testen) {
+                if (!m_a.testen) {
                     const Ziele ziele{ibanSchritt == Ausgang::Gut ? &iban : nullptr,
                                       bank == Ausgang::Gut ? &bic : nullptr, nameDa ? &bankname : nullptr};
                     m_phase = Phase::Schreiben;
@@ -259,7 +254,7 @@ public:
         // The report.
         if (!m_liste.empty()) {
             m_ui.datensaetzeMelden(NichtVerarbeitet, m_liste, vb::OKOnly + vb::Exclamation);
-        } else if (m_ui.testmodus() == 1) {
+        } else if (m_a.testen) {
             m_ui.meldung(QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!"),
                          vb::OKOnly + vb::Information);
         } else {
@@ -430,8 +425,7 @@ private:
         int anzahl = 0;
         bool getypt = true;
         for (int i = 0; i < 3; ++i) {
-            if (schritt([&] { an[i] = m_ui.zielHaken(werte[i].first) == 1; }) == Ausgang::Ende)
-                return false;
+            an[i] = m_a.zielSchreiben(werte[i].first);
             if (an[i] && werte[i].second) {
                 const int feld = m_index[int(werte[i].first)];
                 getypt = getypt && feld >= 0;

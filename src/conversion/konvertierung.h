@@ -50,6 +50,13 @@ struct KonvertierungsAuftrag {
     int stapelGroesse = 0;
     // Data-quality hints per row (hinweiseSetzen); false only to measure what they cost.
     bool hinweise = true;
+    // Only test (nothing is written), or write.
+    bool testen = true;
+    // The targets a write run writes: IBAN, BIC, bank name. A record is
+    // edited and saved even with none of them.
+    bool ziele[3] = {true, true, true};
+    bool zielSchreiben(FeldRolle ziel) const { return ziele[int(ziel) - int(FeldRolle::IBAN)]; }
+    void setZielSchreiben(FeldRolle ziel, bool an) { ziele[int(ziel) - int(FeldRolle::IBAN)] = an; }
 };
 
 class KonvertierungsOberflaeche {
@@ -64,10 +71,6 @@ public:
     // The data-quality hints of the row begun last (column "Hinweis"), given
     // once for each record with bank code and account; valid during the call.
     virtual void hinweiseSetzen(const Hinweise&) {}
-    // Test mode: 0 writes, anything else only tests. Read for every record.
-    virtual int testmodus() = 0;
-    // Tick of a target box (IBAN, BIC or bank name): 1 = write it. Read per written record.
-    virtual int zielHaken(FeldRolle ziel) = 0;
     // A Yes/No question; true when the user answers Yes (= abort).
     virtual bool frage(const QString& text, int style) = 0;
     // A message with an OK button: the report and the key message.

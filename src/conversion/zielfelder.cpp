@@ -6,14 +6,14 @@
 #include "platform/msgbox/msgbox.h"
 
 bool ZielfelderBeschreibbar(const dao::Recordset& rs, const int index[FeldRollenAnzahl],
-                            const FeldZuordnung& felder, KonvertierungsOberflaeche& ui) {
-    if (ui.testmodus() != 0)
+                            const KonvertierungsAuftrag& auftrag, KonvertierungsOberflaeche& ui) {
+    if (auftrag.testen)
         return true;
     for (const FeldRolle ziel : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname}) {
         const int i = index[int(ziel)];
-        if (i < 0 || ui.zielHaken(ziel) != 1 || rs.FeldBeschreibbar(i))
+        if (i < 0 || !auftrag.zielSchreiben(ziel) || rs.FeldBeschreibbar(i))
             continue;
-        const QString text = dao::BerechnetesFeldText(felder[ziel]) + konst::CRLF +
+        const QString text = dao::BerechnetesFeldText(auftrag.felder[ziel]) + konst::CRLF +
                              QStringLiteral("Bitte wählen Sie ein anderes Zielfeld oder nehmen Sie den Haken heraus. "
                                             "Es wurde kein Datensatz verarbeitet.");
         ui.meldung(text, vb::OKOnly + vb::Exclamation);

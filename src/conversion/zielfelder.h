@@ -15,4 +15,4 @@ class Recordset;
 // user has been told which field (ui.meldung) and the run must end before
 // the first record.
 bool ZielfelderBeschreibbar(const dao::Recordset& rs, const int index[FeldRollenAnzahl],
-                            const FeldZuordnung& felder, KonvertierungsOberflaeche& ui);
+                            const KonvertierungsAuftrag& auftrag, KonvertierungsOberflaeche& ui);

@@ -2,6 +2,8 @@
 
 #include "app/anwendungskontext.h"
 #include "conversion/ergebnisexport.h"
+#include "bankdata/banksuche.h"
+#include "conversion/hintergrundlauf.h"
 #include "conversion/hinweise.h"
 #include "conversion/quelle.h"
 #include "dlganmeldung.h"
@@ -583,6 +585,9 @@ void frmAccount::KonvertierungAusfuehren() {
         auftrag.tabelle = eintrag->text();
     for (int i = 0; i < FeldRollenAnzahl; ++i)
         auftrag.felder[FeldRolle(i)] = m_txtDaten[i]->Text();
+    auftrag.testen = m_chkTest->Value() != 0;
+    for (const FeldRolle ziel : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname})
+        auftrag.setZielSchreiben(ziel, m_txtDaten[int(ziel)]->CheckValue() == 1);
 
     m_ergebnis->leeren();
     m_fehlerDetails.clear();
@@ -600,11 +605,15 @@ void frmAccount::KonvertierungAusfuehren() {
     m_sperren = true;
     m_seitAnzeige.start();
 
-    const KonvertierungsErgebnis e = ::KonvertierungAusfuehren(auftrag, m_kontext.programmdatenbank(), *this);
+    // The bank table is read here, once: the run on its own thread never
+    // touches the program database, which stays the window's.
+    const auto banken = std::make_shared<const Bankverzeichnis>(m_kontext.programmdatenbank());
+    HintergrundLauf lauf(*this);
+    m_lauf = &lauf;
+    const KonvertierungsErgebnis e = lauf.ausfuehren(auftrag, banken);
+    m_lauf = nullptr;
 
     m_ergebnis->veroeffentlichen();
-    // Input that arrived during the run is dropped, not handled after it.
-    QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
     m_sperren = false;
     QApplication::restoreOverrideCursor();
@@ -645,14 +654,6 @@ void frmAccount::datensaetzeMelden(const QString& kopf, const std::vector<long>&
     // A message box stays readable: a long list ends in "… und N weitere";
     // every record is marked in the list, which the filter shows.
     meldung(kopf + konst::CRLF + DatensatzListenText(nummern, BerichtZeilenHoechstens), style);
-}
-
-int frmAccount::testmodus() {
-    return m_chkTest->Value();
-}
-
-int frmAccount::zielHaken(FeldRolle ziel) {
-    return m_txtDaten[int(ziel)]->CheckValue();
 }
 
 void frmAccount::fehlerAufgetreten(const Fehler& fehler) {
@@ -705,14 +706,14 @@ void frmAccount::meldung(const QString& text, int style) {
 void frmAccount::gesamt(long anzahl) {
     m_gesamt = anzahl;
     laufAnzeigen(); // the run has begun: the window shows it at once
+    Q_EMIT laufBegonnen();
 }
 
 void frmAccount::fortschritt(long anzahl) {
     m_besucht = anzahl;
-    // A look at the clock every 64 records; the window repaints five times a
-    // second (a repaint lays out the window's texts anew: more often costs
-    // the run noticeable time).
-    if ((anzahl & 63) == 0 && m_seitAnzeige.elapsed() >= 200)
+    // Comes once per batch of rows; the window shows them five times a
+    // second (a repaint lays out the window's texts anew).
+    if (m_seitAnzeige.elapsed() >= 200)
         laufAnzeigen();
 }
 
@@ -741,8 +742,6 @@ void frmAccount::fortschrittText() {
 void frmAccount::laufAnzeigen() {
     m_ergebnis->veroeffentlichen();
     fortschrittText();
-    if (m_sperren)
-        QCoreApplication::processEvents();
     m_seitAnzeige.restart();
 }
 
@@ -815,7 +814,13 @@ bool frmAccount::ErgebnisExportieren(const QString& pfad) {
 
 void frmAccount::cmdAbbrechen_Click() {
     if (m_laeuft)
-        m_abbruch = true;
+        abbruchAnfordern();
+}
+
+void frmAccount::abbruchAnfordern() {
+    m_abbruch = true;
+    if (m_lauf)
+        m_lauf->abbrechen();
 }
 
 bool frmAccount::eventFilter(QObject* obj, QEvent* event) {
@@ -832,7 +837,7 @@ bool frmAccount::eventFilter(QObject* obj, QEvent* event) {
     auto* w = static_cast<QWidget*>(obj);
     // Escape and the cancel button's mnemonic (Alt+C) end the run like the cancel button.
     if (t == QEvent::Shortcut && w == m_cmdAbbrechen) {
-        m_abbruch = true;
+        abbruchAnfordern();
         return true;
     }
     if (t == QEvent::KeyPress && w->window() == this) {
@@ -840,7 +845,7 @@ bool frmAccount::eventFilter(QObject* obj, QEvent* event) {
         const QKeyCombination gedrueckt(taste->modifiers() & ~Qt::KeypadModifier, Qt::Key(taste->key()));
         if (taste->key() == Qt::Key_Escape ||
             QKeySequence(gedrueckt) == QKeySequence::mnemonic(m_cmdAbbrechen->text())) {
-            m_abbruch = true;
+            abbruchAnfordern();
             return true;
         }
     }

@@ -9,10 +9,11 @@
 // surface: result rows into the list, questions and reports through the
 // context's message service.
 //
-// A run works on the window's thread. While it runs the window repaints and
-// shows how far it is, every few hundredths of a second; user input to the
-// program is dropped until the report, except for the run's cancel button
-// (and Escape), which ends the run as a Yes to an abort question does.
+// A run works on a thread of its own (hintergrundlauf.h); the window takes
+// its rows in batches, shows how far it is five times a second and answers
+// its questions. User input to the program is dropped until the report,
+// except for the run's cancel button (and Escape), which ends the run as a
+// Yes to an abort question does.
 #include "conversion/anmeldung.h"
 #include "conversion/konvertierung.h"
 
@@ -22,6 +23,7 @@
 
 class AnwendungsKontext;
 class ErgebnisModell;
+class HintergrundLauf;
 class QLabel;
 class QListWidget;
 class QTableView;
@@ -78,6 +80,13 @@ public:
     QString Verbindungstext() const { return m_verbindungstext; }
     bool laeuft() const { return m_laeuft; }
 
+Q_SIGNALS:
+    // A run has opened its table and shows its progress; it reads its first
+    // record once the slots connected here have returned.
+    void laufBegonnen();
+
+public:
+
     // Fills the drop-down list of the box with the names of the ODBC data sources.
     void OdbcQuellenLaden(SevText* box);
     // Opens the source, fills the table list and its count label, closes the source.
@@ -122,20 +131,19 @@ private:
     void hinweiseSetzen(const Hinweise& hinweise) override;
     void datensatzFehlgeschlagen(long datensatz, const QString& grund) override;
     void datensaetzeMelden(const QString& kopf, const std::vector<long>& nummern, int style) override;
-    int testmodus() override;
-    int zielHaken(FeldRolle ziel) override;
     void fehlerAufgetreten(const Fehler& fehler) override;
     bool frage(const QString& text, int style) override;
     void meldung(const QString& text, int style) override;
     void fortschritt(long anzahl) override;
     void gesamt(long anzahl) override;
-    bool abbruchGewuenscht() override { return m_abbruch; }
 
     // Lines of a report that names records, at most; the list marks them all.
     static constexpr long BerichtZeilenHoechstens = 40;
 
-    // Shows the rows so far and the progress, lets the window repaint.
+    // Shows the rows so far and the progress.
     void laufAnzeigen();
+    // The cancel button, Escape or Alt+C during a run.
+    void abbruchAnfordern();
     void fortschrittText();
 
     AnwendungsKontext& m_kontext;
@@ -173,6 +181,7 @@ private:
     bool m_laeuft = false;
     bool m_sperren = false; // input other than the cancel button is dropped
     bool m_abbruch = false;
+    HintergrundLauf* m_lauf = nullptr; // the run going on
     long m_gesamt = -1;
     long m_besucht = 0;
     QElapsedTimer m_seitAnzeige;
