@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cmath>
-
 namespace {
 
 // Properties are read and set by name, so a control that lacks one is simply
@@ -86,10 +84,6 @@ void fokusSetzen(QWidget* w) {
         w->setFocus(Qt::OtherFocusReason);
 }
 
-int twipsInPixel(qreal twips) {
-    return int(std::lround(twips * BildschirmDpi() / 1440.0));
-}
-
 void hinweisUebernehmen(QObject* steuerelement) {
     QVariant eigener;
     if (eigenschaftLesen(steuerelement, "ToolTip", &eigener))
@@ -147,7 +141,7 @@ void FormularEinrichten(QWidget* fenster, const QWidget* klientbereich) {
     const float h = float(PixelZuTwips(fenster->height()));
     const float w = float(PixelZuTwips(fenster->width()));
     const QPointF ort = FormularPosition(w, h, W, H) + ursprung;
-    fenster->move(twipsInPixel(ort.x()), twipsInPixel(ort.y()));
+    fenster->move(TwipsZuPixel(ort.x()), TwipsZuPixel(ort.y()));
     EingabeHinweiseSetzen(fenster);
     // Escape closes the dialog, as the keyboard user expects. Only a key that
     // no control took reaches the window, and the window's own close step
