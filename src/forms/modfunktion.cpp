@@ -118,6 +118,14 @@ private:
 };
 } // namespace
 
+void DialogRahmenSetzen(QWidget* fenster, const QString& name, const QString& titel, int breite, int hoehe) {
+    fenster->setObjectName(name);
+    fenster->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::MSWindowsFixedSizeDialogHint);
+    fenster->setWindowTitle(titel);
+    fenster->setFixedSize(TwipsZuPixel(breite), TwipsZuPixel(hoehe));
+}
+
 QPointF FormularPosition(float w, float h, float W, float H) {
     const float oben = H / 2.0f - h / 2.0f - formular::VersatzOben;
     const float links = W / 2.0f - w / 2.0f - formular::VersatzLinks;

@@ -55,11 +55,7 @@ QPixmap hintergrundBild() {
 
 frmUpdate::frmUpdate(AnwendungsKontext& kontext, const QWidget* klientbereich)
     : m_kontext(kontext), m_klientbereich(klientbereich) {
-    setObjectName(QStringLiteral("frmUpdate"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Update"));
-    setFixedSize(TwipsZuPixel(8085), TwipsZuPixel(4410));
+    DialogRahmenSetzen(this, QStringLiteral("frmUpdate"), QStringLiteral("Update"), 8085, 4410);
 
     m_bild = new QLabel(this);
     m_bild->setObjectName(QStringLiteral("Image1"));
