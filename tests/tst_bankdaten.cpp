@@ -1,12 +1,15 @@
 // Bank data: bank lookup and bank code list import on real program databases.
 #include "bankdata/banksuche.h"
+#include "bankdata/blzaktualisieren.h"
 #include "bankdata/blzliste.h"
 #include "bankdata/moddatensystem.h"
 #include "bankdata/modexport.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/sqlite_backend.h"
 #include "platform/konstanten.h"
+#include "platform/settings/einstellungen.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -586,6 +589,53 @@ private Q_SLOTS:
         QCOMPARE(ist[0][7], QStringLiteral("COBADEFFXXX"));
         QCOMPARE(ist[1][7], Null);
         QCOMPARE(ist[1][9], QStringLiteral("005044"));
+    }
+
+    // An update records itself only when its list went in: a downloaded list
+    // is removed and the date noted; a file the user picked stays; a refused
+    // list or a declined shorter one leaves table, file and settings alone.
+    void updateRecordsOnlyAnInstalledList_data() {
+        QTest::addColumn<QByteArray>("inhalt");
+        QTest::addColumn<bool>("heruntergeladen");
+        QTest::addColumn<int>("antwort"); // to the question before a shorter list: -1 none expected, 0 No, 1 Yes
+        QTest::addColumn<bool>("installiert");
+        const QByteArray kopf = "BLZ;Merkmal;Bezeichnung\r\n";
+        const QByteArray drei = kopf + "10000000;1;Bundesbank\r\n37040044;1;Commerzbank\r\n50050000;1;Helaba\r\n";
+        const QByteArray eine = kopf + "10000000;1;Bundesbank\r\n";
+        QTest::newRow("downloaded list") << drei << true << -1 << true;
+        QTest::newRow("user's file") << drei << false << -1 << true;
+        QTest::newRow("downloaded list cut off mid-line") << drei + "60060000;1;D" << true << -1 << false;
+        QTest::newRow("user's file that is no list") << QByteArray("<html></html>\r\n") << false << -1 << false;
+        QTest::newRow("shorter list declined") << eine << true << 0 << false;
+        QTest::newRow("shorter list accepted") << eine << true << 1 << true;
+    }
+    void updateRecordsOnlyAnInstalledList() {
+        QFETCH(QByteArray, inhalt);
+        QFETCH(bool, heruntergeladen);
+        QFETCH(int, antwort);
+        QFETCH(bool, installiert);
+        for (const char* blz : {"11111111", "22222222"})
+            zeileEinfuegen(zeile({QString::fromLatin1(blz), QStringLiteral("1"), QStringLiteral("Alte Bank")}));
+        const QList<QStringList> vorher = zeilen();
+        EinstellungsSpeicher einstellungen(m_tmp.filePath(QStringLiteral("einstellungen%1.ini").arg(++m_nr)));
+        einstellungen.schreiben(einstellung::LastUpdate, QStringLiteral("01.02.2003"));
+        const QString pfad = datei(inhalt);
+        int fragen = 0;
+        const InstallErgebnis e =
+            BLZListeAktualisieren(m_banken, einstellungen, pfad, heruntergeladen, nullptr, [&](int neu, int alt) {
+                ++fragen;
+                return neu == 1 && alt == 2 && antwort == 1;
+            });
+        QCOMPARE(fragen, antwort < 0 ? 0 : 1);
+        QCOMPARE(e.ok, installiert);
+        QCOMPARE(e.verzichtet, antwort == 0);
+        QCOMPARE(QFile::exists(pfad), !(installiert && heruntergeladen));
+        QCOMPARE(einstellungen.lesen(einstellung::LastUpdate),
+                 installiert ? QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("01.02.2003"));
+        if (installiert)
+            QCOMPARE(zeilen().size(), antwort == 1 ? 1 : 3);
+        else
+            QCOMPARE(zeilen(), vorher);
     }
 
     void importWithoutDatabaseFails() {

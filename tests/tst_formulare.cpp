@@ -126,6 +126,28 @@ private Q_SLOTS:
         QCOMPARE(FormularPosition(w, h, W, H), ort);
     }
 
+    // Twips become whole pixels by rounding, fractions included: the placement
+    // works in single-precision twips and must not lose its half pixels.
+    void twipsToPixels_data() {
+        QTest::addColumn<double>("twips");
+        QTest::addColumn<int>("pixel"); // at 96 dpi: 15 twips a pixel
+        QTest::newRow("one pixel") << 15.0 << 1;
+        QTest::newRow("half a pixel rounds up") << 7.5 << 1;
+        QTest::newRow("under half a pixel rounds down") << 7.4 << 0;
+        QTest::newRow("fraction of a twip counts") << 22.9 << 2;
+        QTest::newRow("negative, away from zero") << -22.5 << -2;
+        QTest::newRow("update window's width") << 8085.0 << 539;
+        QTest::newRow("about window's left, half twips kept") << 2807.5 << 187;
+    }
+    void twipsToPixels() {
+        QFETCH(double, twips);
+        QFETCH(int, pixel);
+        if (BildschirmDpi() != 96.0)
+            QSKIP("the figures are for a screen of 96 dpi");
+        QCOMPARE(TwipsZuPixel(twips), pixel);
+        QCOMPARE(PixelZuTwips(pixel), pixel * 15);
+    }
+
     void dialogOfMainWindowSizeLandsAtMinus200Minus300() {
         QWidget dialog;
         dialog.setFixedSize(m_mdi->Klientbereich()->size());

@@ -1,6 +1,7 @@
 // kontoflux-cli: the program's work without windows, over the same engine.
 #include "app/anwendungskontext.h"
 #include "bankdata/banksuche.h"
+#include "bankdata/blzaktualisieren.h"
 #include "bankdata/blzliste.h"
 #include "bankdata/modexport.h"
 #include "bankdata/moddatensystem.h"
@@ -494,11 +495,11 @@ private:
 int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heruntergeladen, bool trotzdem) {
     TerminalFortschritt fortschritt;
     QString kuerzer;
-    InstallErgebnis e = BLZListeInstallieren(kontext.programmdatenbank(), pfad, &fortschritt,
-                                             [&](int neu, int installiert) {
-                                                 kuerzer = KuerzereListeText(neu, installiert);
-                                                 return trotzdem;
-                                             });
+    InstallErgebnis e = BLZListeAktualisieren(kontext.programmdatenbank(), kontext.einstellungen(), pfad,
+                                              heruntergeladen, &fortschritt, [&](int neu, int installiert) {
+                                                  kuerzer = KuerzereListeText(neu, installiert);
+                                                  return trotzdem;
+                                              });
     if (e.verzichtet)
         e.grund = kuerzer + QStringLiteral(" Mit --trotzdem wird sie dennoch installiert.");
     fortschritt.ende();
@@ -509,7 +510,6 @@ int listeInstallieren(AnwendungsKontext& kontext, const QString& pfad, bool heru
     }
     aus(BLZErfolgMeldung + QLatin1Char('\n'));
     aus(QStringLiteral("%1 Banken in der Tabelle\n").arg(BankleitzahlenAnzahl(kontext.programmdatenbank())));
-    InstallationVermerken(kontext.einstellungen(), pfad, heruntergeladen);
     kontext.DatenbankSchliessen();
     return 0;
 }
@@ -539,8 +539,8 @@ int bankdatenUpdateBefehl(AnwendungsKontext& kontext, const QStringList& frei, b
     QEventLoop schleife;
     Herunterlader::Ergebnis ergebnis;
     fehlerAus(QStringLiteral("Lade %1 …\n").arg(adresse.toDisplayString()));
-    herunterlader.herunterladen(
-        adresse, pfad, BLZDownloadGrenzen(kontext.einstellungen()),
+    BLZListeHerunterladen(
+        herunterlader, kontext.einstellungen(), pfad,
         [zeigen, &sichtbar](qint64 empfangen, qint64) {
             if (zeigen) {
                 fehlerAus(QStringLiteral("\r%1 KB empfangen").arg(empfangen / 1024));

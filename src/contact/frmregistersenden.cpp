@@ -35,10 +35,7 @@ void frmRegisterSenden::KomponenteEinrichten(MailVersand& mail) {
 
 frmRegisterSenden::frmRegisterSenden(AnwendungsKontext& kontext, const QWidget* klientbereich)
     : m_kontext(kontext), m_klientbereich(klientbereich) {
-    setObjectName(QStringLiteral("frmRegisterSenden"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(TwipsZuPixel(6705), TwipsZuPixel(5250));
+    DialogRahmenSetzen(this, QStringLiteral("frmRegisterSenden"), Titel(), 6705, 5250);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -94,8 +91,6 @@ frmRegisterSenden::frmRegisterSenden(AnwendungsKontext& kontext, const QWidget* 
     QWidget::setTabOrder(m_txtDaten[4], m_txtDaten[2]);
     QWidget::setTabOrder(m_txtDaten[2], m_txtDaten[3]);
     QWidget::setTabOrder(m_txtDaten[3], m_cmdSenden);
-
-    setWindowTitle(Titel());
 }
 
 QStringList frmRegisterSenden::FehlendeEinstellungen() const {

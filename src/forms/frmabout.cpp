@@ -60,11 +60,7 @@ QString frmAbout::Webseite() const {
 
 frmAbout::frmAbout(AnwendungsKontext& kontext, const QWidget* klientbereich)
     : m_kontext(kontext), m_klientbereich(klientbereich) {
-    setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Info über"));
-    setFixedSize(TwipsZuPixel(7485), TwipsZuPixel(4140));
+    DialogRahmenSetzen(this, QStringLiteral("frmAbout"), QStringLiteral("Info über"), 7485, 4140);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(14, 19, 27));
     setPalette(pal);

@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cmath>
-
 namespace {
 
 // Properties are read and set by name, so a control that lacks one is simply
@@ -86,10 +84,6 @@ void fokusSetzen(QWidget* w) {
         w->setFocus(Qt::OtherFocusReason);
 }
 
-int twipsInPixel(qreal twips) {
-    return int(std::lround(twips * BildschirmDpi() / 1440.0));
-}
-
 void hinweisUebernehmen(QObject* steuerelement) {
     QVariant eigener;
     if (eigenschaftLesen(steuerelement, "ToolTip", &eigener))
@@ -124,6 +118,14 @@ private:
 };
 } // namespace
 
+void DialogRahmenSetzen(QWidget* fenster, const QString& name, const QString& titel, int breite, int hoehe) {
+    fenster->setObjectName(name);
+    fenster->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::MSWindowsFixedSizeDialogHint);
+    fenster->setWindowTitle(titel);
+    fenster->setFixedSize(TwipsZuPixel(breite), TwipsZuPixel(hoehe));
+}
+
 QPointF FormularPosition(float w, float h, float W, float H) {
     const float oben = H / 2.0f - h / 2.0f - formular::VersatzOben;
     const float links = W / 2.0f - w / 2.0f - formular::VersatzLinks;
@@ -147,7 +149,7 @@ void FormularEinrichten(QWidget* fenster, const QWidget* klientbereich) {
     const float h = float(PixelZuTwips(fenster->height()));
     const float w = float(PixelZuTwips(fenster->width()));
     const QPointF ort = FormularPosition(w, h, W, H) + ursprung;
-    fenster->move(twipsInPixel(ort.x()), twipsInPixel(ort.y()));
+    fenster->move(TwipsZuPixel(ort.x()), TwipsZuPixel(ort.y()));
     EingabeHinweiseSetzen(fenster);
     // Escape closes the dialog, as the keyboard user expects. Only a key that
     // no control took reaches the window, and the window's own close step

@@ -8,6 +8,7 @@
 #include <QPointF>
 
 class MessageBoxService;
+class QString;
 class QWidget;
 
 namespace formular {
@@ -24,6 +25,11 @@ inline constexpr quint32 RandFarbeFokus = 255;
 inline constexpr quint32 VerlaufVon = 16514300; // RGB(252, 252, 251)
 inline constexpr quint32 VerlaufBis = 15462640; // RGB(240, 240, 235)
 } // namespace formular
+
+// The frame every dialog window starts with: its object name, a title bar
+// with the close box only (no minimise or maximise), its title, and its fixed
+// size of `breite` x `hoehe` twips.
+void DialogRahmenSetzen(QWidget* fenster, const QString& name, const QString& titel, int breite, int hoehe);
 
 // Left and top (twips) of a dialog with the inner size w x h over a main
 // window with the inner size W x H; single precision, nothing clamped.

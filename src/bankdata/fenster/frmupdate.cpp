@@ -1,6 +1,7 @@
 #include "frmupdate.h"
 
 #include "app/anwendungskontext.h"
+#include "bankdata/blzaktualisieren.h"
 #include "bankdata/blzliste.h"
 #include "bankdata/modexport.h"
 #include "forms/modfunktion.h"
@@ -55,11 +56,7 @@ QPixmap hintergrundBild() {
 
 frmUpdate::frmUpdate(AnwendungsKontext& kontext, const QWidget* klientbereich)
     : m_kontext(kontext), m_klientbereich(klientbereich) {
-    setObjectName(QStringLiteral("frmUpdate"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Update"));
-    setFixedSize(TwipsZuPixel(8085), TwipsZuPixel(4410));
+    DialogRahmenSetzen(this, QStringLiteral("frmUpdate"), QStringLiteral("Update"), 8085, 4410);
 
     m_bild = new QLabel(this);
     m_bild->setObjectName(QStringLiteral("Image1"));
@@ -190,15 +187,15 @@ void frmUpdate::DownloadStarten() {
     zustandSetzen(Zustand::Wartend);
     QPointer<frmUpdate> fenster(this);
     m_empfangen = 0;
-    herunterlader->herunterladen(Adresse(), DownloadPfad(), BLZDownloadGrenzen(m_kontext.einstellungen()),
-                                 [fenster](qint64 empfangen, qint64) {
-                                     if (fenster)
-                                         fenster->m_empfangen = empfangen;
-                                 },
-                                 [fenster](const Herunterlader::Ergebnis& ergebnis) {
-                                     if (fenster)
-                                         fenster->DownloadFertig(ergebnis);
-                                 });
+    BLZListeHerunterladen(*herunterlader, m_kontext.einstellungen(), DownloadPfad(),
+                          [fenster](qint64 empfangen, qint64) {
+                              if (fenster)
+                                  fenster->m_empfangen = empfangen;
+                          },
+                          [fenster](const Herunterlader::Ergebnis& ergebnis) {
+                              if (fenster)
+                                  fenster->DownloadFertig(ergebnis);
+                          });
 }
 
 void frmUpdate::DownloadFertig(const Herunterlader::Ergebnis& ergebnis) {
@@ -233,8 +230,9 @@ void frmUpdate::Installieren(const QString& pfad, bool heruntergeladen) {
         return m_kontext.MsgBox(KuerzereListeText(neu, installiert) + QStringLiteral(" Trotzdem installieren?"),
                                 vb::YesNo + vb::Question + vb::DefaultButton2, konst::MeldungsTitel) == vb::Yes;
     };
-    const InstallErgebnis ergebnis =
-        BLZListeInstallieren(m_kontext.programmdatenbank(), pfad, &fortschritt, kuerzerErlauben);
+    // Installed and recorded in one step: a downloaded list is removed, the date noted.
+    const InstallErgebnis ergebnis = BLZListeAktualisieren(m_kontext.programmdatenbank(), m_kontext.einstellungen(),
+                                                           pfad, heruntergeladen, &fortschritt, kuerzerErlauben);
     if (ergebnis.verzichtet) {
         // The user keeps the installed list; the new one stays where it is.
         zustandSetzen(Zustand::Bereit);
@@ -247,7 +245,6 @@ void frmUpdate::Installieren(const QString& pfad, bool heruntergeladen) {
         return;
     }
     m_kontext.MsgBox(BLZErfolgMeldung, vb::OKOnly + vb::Information, konst::MeldungsTitel);
-    InstallationVermerken(m_kontext.einstellungen(), pfad, heruntergeladen);
     m_zustand = Zustand::Fertig;
     close();
 }

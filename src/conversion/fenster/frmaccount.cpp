@@ -113,11 +113,7 @@ void umbruchEinpassen(QLabel* label) {
 
 frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     : m_kontext(kontext), m_klientbereich(klientbereich) {
-    setObjectName(QStringLiteral("frmAccount"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Accounts Konvertieren"));
-    setFixedSize(TwipsZuPixel(13905), TwipsZuPixel(7380));
+    DialogRahmenSetzen(this, QStringLiteral("frmAccount"), QStringLiteral("Accounts Konvertieren"), 13905, 7380);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

@@ -17,8 +17,8 @@ double BildschirmDpi() {
     return 96.0;
 }
 
-int TwipsZuPixel(int twips) {
-    return int(std::lround(double(twips) * BildschirmDpi() / 1440.0));
+int TwipsZuPixel(double twips) {
+    return int(std::lround(twips * BildschirmDpi() / 1440.0));
 }
 
 int PixelZuTwips(int pixel) {

@@ -9,7 +9,9 @@
 
 // Logical dots per inch of the primary screen (96 when there is no screen).
 double BildschirmDpi();
-int TwipsZuPixel(int twips);
+// Twips (1440 an inch, 15 a pixel at 96 dpi) in whole pixels at the screen's
+// logical dpi, rounded to the nearest; every conversion of twips goes here.
+int TwipsZuPixel(double twips);
 int PixelZuTwips(int pixel);
 // A rectangle given in twips, in pixels.
 inline QRect TwipsRechteck(int links, int oben, int breite, int hoehe) {
