@@ -5,6 +5,7 @@
 #include "modiban.h"
 #include "zielfelder.h"
 #include "platform/dao/fehlernummern.h"
+#include "platform/dao/vormerker.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -144,7 +145,8 @@ public:
                                 : m_a.quelle.art == QuellArt::Datei ? 100000
                                                                     : 10000);
         // A server that takes queued saves gets them in one send per batch part.
-        m_aufschub.an = m_rs->KannVormerken();
+        m_vormerker = dynamic_cast<dao::Vormerker*>(m_rs.get());
+        m_aufschub.an = m_vormerker && m_vormerker->KannVormerken();
         try {
             m_gesamt = m_rs->Gesamtzahl();
         } catch (const Fehler&) {
@@ -435,7 +437,7 @@ private:
         bool gespeichert = false;
         if (getypt && m_aufschub.an) {
             bool vorgemerkt = false;
-            if (schritt([&] { vorgemerkt = m_rs->TexteVormerken(std::span(zuweisungen, size_t(anzahl))); }) ==
+            if (schritt([&] { vorgemerkt = m_vormerker->TexteVormerken(std::span(zuweisungen, size_t(anzahl))); }) ==
                 Ausgang::Ende)
                 return false;
             if (vorgemerkt) {
@@ -499,7 +501,7 @@ private:
         m_datensatzFehler = datensatzFehler;
         m_grund = grund;
         m_phase = phase;
-        m_rs->VorgemerktLeeren();
+        m_vormerker->VorgemerktLeeren();
         if (weiter)
             m_aufschub.alleAbspielen();
         return weiter;
@@ -507,7 +509,7 @@ private:
 
     bool sendenOderEinzeln(const std::vector<Vormerkung>& liste) {
         bool alle = false;
-        const Ausgang a = schritt([&] { alle = m_rs->VorgemerktSenden(); });
+        const Ausgang a = schritt([&] { alle = m_vormerker->VorgemerktSenden(); });
         if (a != Ausgang::Gut) {
             // Nothing of the queue was saved, and no record can be named.
             m_aufschub.alleAbspielen();
@@ -521,7 +523,8 @@ private:
         }
         // A send that failed may have saved the records before the failing part:
         // those are not saved again.
-        const size_t schon = alle ? liste.size() : size_t(qBound(0, m_rs->VorgemerktGespeichert(), int(liste.size())));
+        const size_t schon =
+            alle ? liste.size() : size_t(qBound(0, m_vormerker->VorgemerktGespeichert(), int(liste.size())));
         for (size_t i = 0; i < liste.size(); ++i) {
             const long nummer = liste[i].nummer;
             bool gespeichert = i < schon;
@@ -529,7 +532,7 @@ private:
                 m_aufschub.abspielen(liste[i].logStand);
                 m_grund.clear();
                 const Ausgang e = schritt([&] {
-                    m_rs->VorgemerktEinzeln(int(i));
+                    m_vormerker->VorgemerktEinzeln(int(i));
                     gespeichert = true;
                 });
                 if (e == Ausgang::Ende) {
@@ -641,6 +644,7 @@ private:
 
     void freigeben() {
         m_stapel.reset(); // rolls back what was not committed
+        m_vormerker = nullptr;
         m_rs.reset();
         if (m_db) {
             try {
@@ -659,6 +663,7 @@ private:
     long m_abbruchBei = 0; // the record at which a send ended the run
     std::unique_ptr<dao::Database> m_db;
     std::unique_ptr<dao::Recordset> m_rs;
+    dao::Vormerker* m_vormerker = nullptr; // m_rs, where it queues saves
     std::optional<dao::Stapel> m_stapel;
     int m_index[FeldRollenAnzahl] = {-1, -1, -1, -1, -1};
     QString m_indexFehler[FeldRollenAnzahl];

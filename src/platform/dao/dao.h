@@ -90,25 +90,6 @@ public:
         return false;
     }
 
-    // Queued saves for a server reached over the network: the typed save of
-    // the current record is queued instead of run (false when it cannot be:
-    // nothing is queued then, and the caller saves the record itself after
-    // sending what is queued). VorgemerktSenden sends the queue and is true
-    // when every record was saved; otherwise the first VorgemerktGespeichert()
-    // records of the queue were saved and none after them, and
-    // VorgemerktEinzeln(i) saves the i-th queued record alone, failing as
-    // Update would. The queue is emptied by VorgemerktLeeren.
-    virtual bool TexteVormerken(std::span<const TextZuweisung> werte) {
-        Q_UNUSED(werte);
-        return false;
-    }
-    // Whether this recordset queues saves at all.
-    virtual bool KannVormerken() const { return false; }
-    virtual bool VorgemerktSenden() { return false; }
-    virtual int VorgemerktGespeichert() const { return 0; }
-    virtual void VorgemerktEinzeln(int i) { Q_UNUSED(i); }
-    virtual void VorgemerktLeeren() {}
-
     virtual void AddNew() = 0;
     virtual void Edit() = 0;
     virtual void Update() = 0;

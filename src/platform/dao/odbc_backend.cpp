@@ -21,6 +21,7 @@
 
 #include "fehlernummern.h"
 #include "gepuffert.h"
+#include "vormerker.h"
 
 #include <QHash>
 #include <QVector>
@@ -706,7 +707,7 @@ TabellenInfo tabelleLesen(const VerbPtr& v, const QString& gesucht) {
     return info;
 }
 
-class OdbcRecordset : public GepufferterRecordset {
+class OdbcRecordset : public GepufferterRecordset, public Vormerker {
 public:
     OdbcRecordset(VerbPtr v, TabellenInfo info, bool aktualisierbar) : m_v(std::move(v)), m_info(std::move(info)) {
         m_aktualisierbar = aktualisierbar && m_info.aktualisierbar;
