@@ -2,6 +2,9 @@
 
 #include "platform/fehler.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 // Largest value of a 96-bit decimal mantissa: the range the check number must fit.
@@ -25,78 +28,108 @@ qint64 DezimalRest(__int128 wert, qint64 divisor) {
     return static_cast<qint64>(r);
 }
 
-QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qint16 blzBreite, qint16 kontoBreite) {
-    const int blzNullen = int(blzBreite) - int(bankleitzahl.size());
-    const int kontoNullen = int(kontoBreite) - int(kontonummer.size());
-    if (blzNullen < 0 || kontoNullen < 0)
-        throw fehler::Mit(fehler::UngueltigesArgument);
+namespace {
 
-    // The result is written straight into its place: "DE", two check digits
-    // (filled in last), the zero-filled bank code and account number.
-    QString iban(4 + blzNullen + bankleitzahl.size() + kontoNullen + kontonummer.size(), Qt::Uninitialized);
-    char16_t* z = reinterpret_cast<char16_t*>(iban.data());
-    char16_t* bban = z + 4;
-    char16_t* p = bban;
-    for (int i = 0; i < blzNullen; ++i)
-        *p++ = u'0';
-    for (const QChar c : bankleitzahl)
-        *p++ = c.unicode();
-    for (int i = 0; i < kontoNullen; ++i)
-        *p++ = u'0';
-    for (const QChar c : kontonummer)
-        *p++ = c.unicode();
-    const char16_t* bbanEnde = p;
-
-    // The check text is BBAN + "DE00" ("DE00" counts as 131400).
-    qint64 pruefziffern = 0;
+// The check digits of a BBAN (digits and capital letters, as char16_t or
+// char) followed by "DE00", ISO 7064 MOD 97-10.
+template <typename Zeichen> qint64 Pruefziffern(const Zeichen* bban, const Zeichen* bbanEnde) {
     const qsizetype bbanLaenge = bbanEnde - bban;
     bool nurZiffern = bbanLaenge + 6 <= 28;
-    for (const char16_t* q = bban; nurZiffern && q != bbanEnde; ++q)
-        nurZiffern = *q >= u'0' && *q <= u'9';
+    for (const Zeichen* q = bban; nurZiffern && q != bbanEnde; ++q)
+        nurZiffern = *q >= '0' && *q <= '9';
     if (nurZiffern) {
         // The common case: digits only, and at most 28 of them, so the number
         // fits the decimal range. Its remainder is taken digit by digit, which
         // gives the remainder of the whole number.
         unsigned rest = 0;
-        for (const char16_t* q = bban; q != bbanEnde; ++q)
-            rest = (rest * 10 + unsigned(*q - u'0')) % 97;
+        for (const Zeichen* q = bban; q != bbanEnde; ++q)
+            rest = (rest * 10 + unsigned(*q - '0')) % 97;
         for (const unsigned d : {1u, 3u, 1u, 4u, 0u, 0u})
             rest = (rest * 10 + d) % 97;
-        pruefziffern = 98 - qint64(rest);
-    } else {
-        // Capital letters count as 10..35; the number is built digit by digit
-        // and must fit the 29-digit decimal range. Only the digits 0-9 are numbers.
-        unsigned __int128 zahl = 0;
-        bool ueberlauf = false;
-        auto ziffer = [&](unsigned d) {
-            if (ueberlauf)
-                return; // past the range the number only grows; stop before it wraps
-            zahl = zahl * 10 + d;
-            ueberlauf = zahl > DezimalMaximum;
-        };
-        auto zeichen = [&](char16_t u) {
-            if (u >= u'0' && u <= u'9') {
-                ziffer(unsigned(u - u'0'));
-            } else if (u >= u'A' && u <= u'Z') {
-                const unsigned wert = unsigned(u) - 55;
-                ziffer(wert / 10);
-                ziffer(wert % 10);
-            } else {
-                throw fehler::Mit(fehler::TypenUnvertraeglich);
-            }
-        };
-        for (const char16_t* q = bban; q != bbanEnde; ++q)
-            zeichen(*q);
-        for (const char16_t c : {u'D', u'E', u'0', u'0'})
-            zeichen(c);
-        // A character that is no number weighs more than a number too large.
-        if (ueberlauf)
-            throw fehler::Mit(fehler::Ueberlauf);
-        pruefziffern = 98 - DezimalRest(static_cast<__int128>(zahl), 97);
+        return 98 - qint64(rest);
     }
-    z[0] = u'D';
-    z[1] = u'E';
-    z[2] = char16_t(u'0' + pruefziffern / 10);
-    z[3] = char16_t(u'0' + pruefziffern % 10);
+    // Capital letters count as 10..35; the number is built digit by digit
+    // and must fit the 29-digit decimal range. Only the digits 0-9 are numbers.
+    unsigned __int128 zahl = 0;
+    bool ueberlauf = false;
+    auto ziffer = [&](unsigned d) {
+        if (ueberlauf)
+            return; // past the range the number only grows; stop before it wraps
+        zahl = zahl * 10 + d;
+        ueberlauf = zahl > DezimalMaximum;
+    };
+    auto zeichen = [&](unsigned u) {
+        if (u >= '0' && u <= '9') {
+            ziffer(u - '0');
+        } else if (u >= 'A' && u <= 'Z') {
+            const unsigned wert = u - 55;
+            ziffer(wert / 10);
+            ziffer(wert % 10);
+        } else {
+            throw fehler::Mit(fehler::TypenUnvertraeglich);
+        }
+    };
+    for (const Zeichen* q = bban; q != bbanEnde; ++q)
+        zeichen(unsigned(std::make_unsigned_t<Zeichen>(*q)));
+    for (const char c : {'D', 'E', '0', '0'})
+        zeichen(unsigned(c));
+    // A character that is no number weighs more than a number too large.
+    if (ueberlauf)
+        throw fehler::Mit(fehler::Ueberlauf);
+    return 98 - DezimalRest(static_cast<__int128>(zahl), 97);
+}
+
+// "DE", the check digits and the zero-filled texts, written to `z` (room for
+// 4 + blzBreite + kontoBreite characters); returns the length.
+template <typename Zeichen>
+qsizetype Bilden(const Zeichen* blz, qsizetype blzLaenge, const Zeichen* konto, qsizetype kontoLaenge,
+                 qint16 blzBreite, qint16 kontoBreite, Zeichen* z) {
+    const qsizetype blzNullen = blzBreite - blzLaenge;
+    const qsizetype kontoNullen = kontoBreite - kontoLaenge;
+    Zeichen* bban = z + 4;
+    Zeichen* p = std::fill_n(bban, blzNullen, Zeichen('0'));
+    p = std::copy_n(blz, blzLaenge, p);
+    p = std::fill_n(p, kontoNullen, Zeichen('0'));
+    p = std::copy_n(konto, kontoLaenge, p);
+    const qint64 pruefziffern = Pruefziffern(bban, p);
+    z[0] = Zeichen('D');
+    z[1] = Zeichen('E');
+    z[2] = Zeichen('0' + pruefziffern / 10);
+    z[3] = Zeichen('0' + pruefziffern % 10);
+    return p - z;
+}
+
+} // namespace
+
+QString IbanErzeugen(const QString& bankleitzahl, const QString& kontonummer, qint16 blzBreite, qint16 kontoBreite) {
+    if (bankleitzahl.size() > blzBreite || kontonummer.size() > kontoBreite)
+        throw fehler::Mit(fehler::UngueltigesArgument);
+    // The result is written straight into its place.
+    QString iban(4 + blzBreite + kontoBreite, Qt::Uninitialized);
+    iban.truncate(Bilden(reinterpret_cast<const char16_t*>(bankleitzahl.utf16()), bankleitzahl.size(),
+                         reinterpret_cast<const char16_t*>(kontonummer.utf16()), kontonummer.size(), blzBreite,
+                         kontoBreite, reinterpret_cast<char16_t*>(iban.data())));
     return iban;
+}
+
+std::string_view IbanErzeugen(std::string_view bankleitzahl, std::string_view kontonummer, IbanPuffer& puffer) {
+    constexpr qint16 blzBreite = 8, kontoBreite = 10;
+    const auto ascii = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (!ascii(bankleitzahl) || !ascii(kontonummer)) {
+        // Lengths count characters, not bytes: the text way decides (and fails).
+        const QString iban =
+            IbanErzeugen(QString::fromUtf8(bankleitzahl.data(), qsizetype(bankleitzahl.size())),
+                         QString::fromUtf8(kontonummer.data(), qsizetype(kontonummer.size())), blzBreite, kontoBreite);
+        const QByteArray utf8 = iban.toUtf8();
+        const size_t n = std::min(size_t(utf8.size()), puffer.size());
+        std::copy_n(utf8.constData(), n, puffer.data());
+        return std::string_view(puffer.data(), n);
+    }
+    if (qsizetype(bankleitzahl.size()) > blzBreite || qsizetype(kontonummer.size()) > kontoBreite)
+        throw fehler::Mit(fehler::UngueltigesArgument);
+    const qsizetype n = Bilden(bankleitzahl.data(), qsizetype(bankleitzahl.size()), kontonummer.data(),
+                               qsizetype(kontonummer.size()), blzBreite, kontoBreite, puffer.data());
+    return std::string_view(puffer.data(), size_t(n));
 }

@@ -20,6 +20,35 @@ void Field::SetValue(const QVariant& wert) {
     m_rs->SetValue(m_index, wert);
 }
 
+std::string_view Recordset::TextBytes(int index, bool* istNull) {
+    const QVariant v = Value(index);
+    const bool null = IstNull(v);
+    if (istNull)
+        *istNull = null;
+    if (index < 0)
+        return {};
+    if (m_textBytes.size() <= size_t(index))
+        m_textBytes.resize(size_t(index) + 1);
+    QByteArray& puffer = m_textBytes[size_t(index)];
+    if (null)
+        puffer.clear();
+    else
+        puffer = AlsText(v).toUtf8();
+    return std::string_view(puffer.constData(), size_t(puffer.size()));
+}
+
+bool Recordset::BytesSpeichern(std::span<const ByteZuweisung> werte) {
+    QString texte[8];
+    TextZuweisung zuweisungen[8];
+    if (werte.size() > 8)
+        return false;
+    for (size_t i = 0; i < werte.size(); ++i) {
+        texte[i] = QString::fromUtf8(werte[i].utf8.data(), qsizetype(werte[i].utf8.size()));
+        zuweisungen[i] = {werte[i].feld, &texte[i]};
+    }
+    return TexteSpeichern(std::span(zuweisungen, werte.size()));
+}
+
 Field Recordset::Fields(int index) {
     if (index < 0 || index >= FieldCount())
         throw Fehler(nr::ElementNichtGefunden, QStringLiteral("Element in dieser Auflistung nicht gefunden."));

@@ -11,11 +11,13 @@
 // ever becomes SQL.
 #include "platform/fehler.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,12 +92,29 @@ public:
         return false;
     }
 
+    // For a long run that reads and writes texts without making a QString
+    // of each. TextBytes: a field of the current record as UTF-8, valid until
+    // the next MoveNext, save, or TextBytes of the same field; a Null reads
+    // as empty with *istNull set, any other value as AlsText gives it.
+    // BytesSpeichern: TexteSpeichern with UTF-8 texts.
+    virtual std::string_view TextBytes(int index, bool* istNull);
+    struct ByteZuweisung {
+        int feld;
+        std::string_view utf8;
+    };
+    virtual bool BytesSpeichern(std::span<const ByteZuweisung> werte);
+
     virtual void AddNew() = 0;
     virtual void Edit() = 0;
     virtual void Update() = 0;
     virtual void CancelUpdate() = 0;
     virtual void Close() = 0;
 
+protected:
+    // TextBytes' answers by field, for a recordset without a faster way.
+    std::vector<QByteArray> m_textBytes;
+
+public:
     Field Fields(int index);
     Field Fields(const QString& name) { return Field(this, FieldIndex(name)); }
     QVariant Value(const QString& name) const { return Value(FieldIndex(name)); }
