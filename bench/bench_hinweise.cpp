@@ -22,12 +22,13 @@ public:
     Zeilen() = default;
     void zeileBeginnen() override {
         ++zeilen;
-        for (QString& z : m_zellen)
+        for (std::string& z : m_zellen)
             z.clear();
+        m_hinweis.clear();
     }
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { m_zellen[int(spalte)] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) override { m_zellen[int(spalte)].assign(text); }
     void hinweiseSetzen(const Hinweise& h) override {
-        m_zellen[int(ErgebnisSpalte::Hinweis)] = h.text;
+        m_hinweis = h.text;
         zaehler.zaehlen(h.arten);
     }
     void kontoRotMarkieren() override {}
@@ -37,7 +38,8 @@ public:
     hinweis::Zaehler zaehler;
 
 private:
-    QString m_zellen[ErgebnisSpaltenAnzahl];
+    std::string m_zellen[ErgebnisSpaltenAnzahl];
+    QString m_hinweis;
 };
 
 } // namespace

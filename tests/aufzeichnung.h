@@ -51,7 +51,9 @@ public:
     }
 
     void zeileBeginnen() override { zeilen.append(Zeile{}); }
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override { zeilen.last().zellen[int(spalte)] = text; }
+    void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) override {
+        zeilen.last().zellen[int(spalte)] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
     void kontoRotMarkieren() override { zeilen.last().rot = true; }
     void hinweiseSetzen(const Hinweise& h) override {
         zeilen.last().zellen[int(ErgebnisSpalte::Hinweis)] = h.text;

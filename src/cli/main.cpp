@@ -261,8 +261,11 @@ public:
         m_arten = 0;
         ++m_zeilenNummer;
     }
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
-        m_zellen[int(spalte)] = text;
+    void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) override {
+        if (spalte == ErgebnisSpalte::Hinweis)
+            m_zellen[int(spalte)] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        else
+            m_bytes[int(spalte)].assign(text);
         m_gesetzt |= 1u << int(spalte);
     }
     void kontoRotMarkieren() override { m_rot = true; }
@@ -376,20 +379,25 @@ private:
         if (!m_offen)
             return;
         m_offen = false;
-        for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i) {
+        // Cells of the row that the run left unset are empty, not the last row's.
+        for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i)
+            if (!(m_gesetzt & (1u << i)))
+                i == Hinweis ? m_zellen[i].clear() : m_bytes[i].clear();
+        if (m_rot)
+            m_bytes[int(ErgebnisSpalte::Konto)].append(" (!)");
+        for (int i = 0; i < Hinweis; ++i) {
             if (i)
                 m_puffer.append(';');
-            if (ErgebnisSpalte(i) == ErgebnisSpalte::Konto && m_rot)
-                feldAnhaengen((m_gesetzt & (1u << i) ? m_zellen[i] : QString()) + QStringLiteral(" (!)"));
-            else if (m_gesetzt & (1u << i))
-                feldAnhaengen(m_zellen[i]);
+            bytesAnhaengen(m_bytes[i]);
         }
+        m_puffer.append(';');
+        feldAnhaengen(m_zellen[Hinweis]);
         m_puffer.append('\n');
         if (m_csv) {
-            // Cells of the row that the run left unset are empty, not the last row's.
-            for (int i = 0; i < ErgebnisSpaltenAnzahl; ++i)
-                if (!(m_gesetzt & (1u << i)))
-                    m_zellen[i].clear();
+            if (m_rot)
+                m_bytes[int(ErgebnisSpalte::Konto)].resize(m_bytes[int(ErgebnisSpalte::Konto)].size() - 4);
+            for (int i = 0; i < Hinweis; ++i)
+                m_zellen[i] = QString::fromUtf8(m_bytes[i].data(), qsizetype(m_bytes[i].size()));
             m_csv->zeile(m_zellen);
         }
         if (m_puffer.size() > (1 << 16) - 512) {
@@ -412,6 +420,20 @@ private:
     // the run hands out the same bank name for every record of that bank,
     // and its field is kept with a copy of the text (the copy keeps the
     // text's memory, so its address names it).
+    // The run's UTF-8 cells as they are, quoted the same way.
+    void bytesAnhaengen(const std::string& text) {
+        if (text.find_first_of(";\"\r\n") == std::string::npos) {
+            m_puffer.append(text.data(), qsizetype(text.size()));
+            return;
+        }
+        m_puffer.append('"');
+        for (const char c : text) {
+            if (c == '"')
+                m_puffer.append('"');
+            m_puffer.append(c);
+        }
+        m_puffer.append('"');
+    }
     void feldAnhaengen(const QString& text) {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype n = text.size();
@@ -456,7 +478,9 @@ private:
     bool m_fortschrittSichtbar = false;
     bool m_offen = false;
     bool m_rot = false;
-    QString m_zellen[ErgebnisSpaltenAnzahl];
+    static constexpr int Hinweis = int(ErgebnisSpalte::Hinweis);
+    std::string m_bytes[Hinweis];              // the cells before "Hinweis", as the run gave them
+    QString m_zellen[ErgebnisSpaltenAnzahl]; // "Hinweis"; all cells for the CSV file
     unsigned m_gesetzt = 0; // the cells set in the open row
     quint32 m_arten = 0;    // the hints of the open row
     QHash<QString, QString> m_marken; // the hint texts with a mark, by the row's hints and reason

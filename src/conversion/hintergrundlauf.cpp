@@ -7,6 +7,7 @@
 #include <QSemaphore>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,10 +19,11 @@ struct Stapel {
     struct Eintrag {
         Art art;
         int spalte;
-        long zahl;
+        long zahl;  // a number, or where a cell's bytes end in `bytes`
         QString text;
     };
     std::vector<Eintrag> eintraege;
+    std::string bytes; // the cells' texts, one after the other
     long fortschritt = -1;
 };
 
@@ -33,10 +35,14 @@ constexpr auto StapelZeit = std::chrono::milliseconds(50);
 
 void abspielen(KonvertierungsOberflaeche& ziel, const Stapel& stapel) {
     using Art = Stapel::Art;
+    size_t ab = 0;
     for (const Stapel::Eintrag& e : stapel.eintraege) {
         switch (e.art) {
         case Art::Zeile: ziel.zeileBeginnen(); break;
-        case Art::Zelle: ziel.zelleSetzen(ErgebnisSpalte(e.spalte), e.text); break;
+        case Art::Zelle:
+            ziel.zelleSetzen(ErgebnisSpalte(e.spalte), std::string_view(stapel.bytes).substr(ab, size_t(e.zahl) - ab));
+            ab = size_t(e.zahl);
+            break;
         case Art::Rot: ziel.kontoRotMarkieren(); break;
         case Art::Hinweise: ziel.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text}); break;
         case Art::Markierung: ziel.datensatzFehlgeschlagen(e.zahl, e.text); break;
@@ -55,8 +61,9 @@ public:
           m_seit(std::chrono::steady_clock::now()) {}
 
     void zeileBeginnen() override { merken(Stapel::Art::Zeile); }
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override {
-        m_stapel.eintraege.push_back({Stapel::Art::Zelle, int(spalte), 0, text});
+    void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) override {
+        m_stapel.bytes.append(text);
+        m_stapel.eintraege.push_back({Stapel::Art::Zelle, int(spalte), long(m_stapel.bytes.size()), {}});
     }
     void kontoRotMarkieren() override { merken(Stapel::Art::Rot); }
     void hinweiseSetzen(const Hinweise& h) override {
@@ -103,6 +110,7 @@ public:
         auto stapel = std::make_shared<Stapel>(std::move(m_stapel));
         m_stapel = Stapel{};
         m_stapel.eintraege.reserve(stapel->eintraege.size());
+        m_stapel.bytes.reserve(stapel->bytes.size());
         m_frei.acquire();
         QMetaObject::invokeMethod(
             &m_empfaenger,

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <string_view>
 #include <vector>
 
 class Bankverzeichnis;
@@ -64,8 +65,8 @@ public:
     virtual ~KonvertierungsOberflaeche() = default;
     // A new result row; the cells start empty.
     virtual void zeileBeginnen() = 0;
-    // Sets a cell of the row begun last.
-    virtual void zelleSetzen(ErgebnisSpalte spalte, const QString& text) = 0;
+    // Sets a cell of the row begun last; the text is UTF-8, valid during the call.
+    virtual void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) = 0;
     // Column "Konto" of the row begun last turns red.
     virtual void kontoRotMarkieren() = 0;
     // The data-quality hints of the row begun last (column "Hinweis"), given

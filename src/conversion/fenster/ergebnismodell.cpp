@@ -17,11 +17,8 @@ int textIndex(int spalte) {
     }
 }
 
-bool istAscii(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+QString AlsText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 } // namespace
 
@@ -77,7 +74,7 @@ QString ErgebnisModell::text(int nr, int spalte) const {
     const int t = textIndex(spalte);
     if (m_offen && nr == m_anzahl - 1) {
         if (t >= 0)
-            return m_offeneTexte[t];
+            return AlsText(m_offeneTexte[t]);
     }
     const Zeile& z = zeile(nr);
     if (spalte == int(ErgebnisSpalte::Hinweis))
@@ -110,8 +107,9 @@ void ErgebnisModell::leeren() {
     m_hinweiseUngeordnet = false;
     m_zaehler = hinweis::Zaehler();
     m_offen = false;
-    for (QString& t : m_offeneTexte)
+    for (std::string& t : m_offeneTexte)
         t.clear();
+    m_bytesNummern.clear();
     endResetModel();
 }
 
@@ -125,15 +123,20 @@ void ErgebnisModell::zeileBeginnen() {
 }
 
 void ErgebnisModell::zelleSetzen(int spalte, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    zelleSetzen(spalte, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void ErgebnisModell::zelleSetzen(int spalte, std::string_view text) {
     if (m_anzahl == 0 || spalte < 0 || spalte >= ErgebnisSpaltenAnzahl || spalte == int(ErgebnisSpalte::Hinweis))
         return;
     const int t = textIndex(spalte);
     const int nr = m_anzahl - 1;
     if (t >= 0 && m_offen) {
-        m_offeneTexte[t] = text;
+        m_offeneTexte[t].assign(text);
     } else if (t < 0) {
         Zeile& z = zeile(nr);
-        (spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic) = eintragen(text);
+        (spalte == int(ErgebnisSpalte::Bankname) ? z.bankname : z.bic) = eintragenBytes(text);
     } else {
         return; // the row is stored already; the run sets cells of the row begun last only
     }
@@ -243,6 +246,18 @@ void ErgebnisModell::setNurHinweise(bool nur) {
     endResetModel();
 }
 
+quint32 ErgebnisModell::eintragenBytes(std::string_view text) {
+    if (text.empty())
+        return 0;
+    // Bank names and BICs repeat from row to row: found by their bytes, a
+    // text is made only for a new one.
+    if (const auto it = m_bytesNummern.find(text); it != m_bytesNummern.end())
+        return it->second;
+    const quint32 nr = eintragen(AlsText(text));
+    m_bytesNummern.emplace(std::string(text), nr);
+    return nr;
+}
+
 quint32 ErgebnisModell::eintragen(const QString& text) {
     if (text.isEmpty())
         return 0;
@@ -260,18 +275,10 @@ void ErgebnisModell::offeneZeileAblegen() {
         return;
     m_offen = false;
     Zeile& z = zeile(m_anzahl - 1);
-    // Bank codes, accounts and IBANs are ASCII nearly always: copied byte by
-    // byte, without a conversion of their own.
-    QByteArray breit[3];
+    // The texts come as UTF-8 and are kept so.
     qsizetype gesamt = 0;
     for (int i = 0; i < 3; ++i) {
-        const QString& t = m_offeneTexte[i];
-        if (istAscii(t)) {
-            z.laenge[i] = quint32(t.size());
-        } else {
-            breit[i] = t.toUtf8();
-            z.laenge[i] = quint32(breit[i].size());
-        }
+        z.laenge[i] = quint32(m_offeneTexte[i].size());
         gesamt += z.laenge[i];
     }
     // A row's texts stay in one block; a row too long for a block gets one of its own.
@@ -284,16 +291,7 @@ void ErgebnisModell::offeneZeileAblegen() {
     z.block = quint32(m_texte.size() - 1);
     z.versatz = quint32(block.size());
     for (int i = 0; i < 3; ++i) {
-        const QString& t = m_offeneTexte[i];
-        if (!breit[i].isEmpty() || t.isEmpty()) {
-            block.append(breit[i]);
-        } else {
-            const qsizetype alt = block.size();
-            block.resize(alt + t.size());
-            char* ziel = block.data() + alt;
-            for (qsizetype k = 0; k < t.size(); ++k)
-                ziel[k] = char(t.at(k).unicode());
-        }
+        block.append(m_offeneTexte[i].data(), qsizetype(m_offeneTexte[i].size()));
         m_offeneTexte[i].clear();
     }
 }

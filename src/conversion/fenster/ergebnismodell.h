@@ -14,6 +14,9 @@
 #include "conversion/hinweise.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class ErgebnisModell : public QAbstractTableModel {
@@ -32,6 +35,7 @@ public:
     // A new row with empty cells; the cells of the row begun last are set with zelleSetzen.
     void zeileBeginnen();
     void zelleSetzen(int spalte, const QString& text);
+    void zelleSetzen(int spalte, std::string_view utf8);
     // Column "Konto" of the row begun last turns red.
     void kontoRotMarkieren();
     // The hints of the row begun last.
@@ -80,6 +84,13 @@ private:
     // Row `nr` joins the rows with hints; views that show it learn of it now.
     void hinweisZeileAufnehmen(int nr);
     quint32 eintragen(const QString& text);
+    quint32 eintragenBytes(std::string_view utf8);
+    // Lookup of interned texts by their bytes, without making a key per lookup.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, quint32, BytesHash, std::equal_to<>> m_bytesNummern;
     // The row of the views showing row `nr` of the store, -1 when none does.
     int sichtbareZeile(int nr) const;
 
@@ -101,5 +112,5 @@ private:
 
     // The row begun last, until the next one begins.
     bool m_offen = false;
-    QString m_offeneTexte[3];
+    std::string m_offeneTexte[3]; // BLZ, Konto, IBAN of the row begun last, UTF-8
 };

@@ -630,7 +630,7 @@ void frmAccount::zeileBeginnen() {
     m_ergebnis->zeileBeginnen();
 }
 
-void frmAccount::zelleSetzen(ErgebnisSpalte spalte, const QString& text) {
+void frmAccount::zelleSetzen(ErgebnisSpalte spalte, std::string_view text) {
     m_ergebnis->zelleSetzen(int(spalte), text);
 }
 

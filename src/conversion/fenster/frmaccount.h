@@ -126,7 +126,7 @@ private:
 
     // KonvertierungsOberflaeche
     void zeileBeginnen() override;
-    void zelleSetzen(ErgebnisSpalte spalte, const QString& text) override;
+    void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) override;
     void kontoRotMarkieren() override;
     void hinweiseSetzen(const Hinweise& hinweise) override;
     void datensatzFehlgeschlagen(long datensatz, const QString& grund) override;
