@@ -1,7 +1,5 @@
 #include "hinweise.h"
 
-#include "bankdata/moddatensystem.h"
-#include "platform/dao/dao.h"
 
 #include <ktoblzcheck.h>
 

@@ -92,7 +92,7 @@ private:
                                                 : m_a.quelle.art == QuellArt::Datei ? 100000
                                                                                     : 10000,
                                                 m_index, m_indexFehler, m_a);
-        m_s.speicherSetzen(m_speicher.get());
+        m_s.begleiterSetzen(m_speicher.get());
         try {
             ergebnis.gesamt = m_rs->Gesamtzahl();
         } catch (const Fehler&) {
@@ -291,7 +291,7 @@ private:
     }
 
     void freigeben() {
-        m_s.speicherSetzen(nullptr);
+        m_s.begleiterSetzen(nullptr);
         m_speicher.reset(); // rolls back what was not committed
         m_rs.reset();
         if (m_db) {

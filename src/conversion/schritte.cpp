@@ -1,6 +1,5 @@
 #include "schritte.h"
 
-#include "speichern.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 

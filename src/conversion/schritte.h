@@ -12,18 +12,26 @@
 #include <optional>
 #include <vector>
 
-class Speicher;
-
 // How a guarded step ended: it worked, it failed and the run goes on, or the run ends.
 enum class Ausgang { Gut, Weiter, Ende };
 // What the run was doing when a step failed: the reason's first words.
 enum class Phase { Lesen, Iban, Schreiben };
 
+// The saving part, as the steps see it: before a question it sends what it
+// has queued (false when that ended the run); after a failure it checks
+// whether the engine dropped its open batch.
+class SchrittBegleiter {
+public:
+    virtual ~SchrittBegleiter() = default;
+    virtual bool vorFrage() = 0;
+    virtual void stapelPruefen() = 0;
+};
+
 class Schritte {
 public:
     explicit Schritte(KonvertierungsOberflaeche& ui) : ui(ui) {}
-    // Queued saves are sent before any question; set once the table is open.
-    void speicherSetzen(Speicher* speicher) { m_speicher = speicher; }
+    // Set once the table is open, cleared before the saving part goes.
+    void begleiterSetzen(SchrittBegleiter* begleiter) { m_speicher = begleiter; }
 
     template <typename F> Ausgang schritt(F&& f) {
         try {
@@ -68,5 +76,5 @@ public:
 
 private:
     QString phasenText() const;
-    Speicher* m_speicher = nullptr;
+    SchrittBegleiter* m_speicher = nullptr;
 };

@@ -64,14 +64,14 @@ private:
     long m_zeilenGezeigt = 0; // rows handed on: row i belongs to record i
 };
 
-class Speicher {
+class Speicher : public SchrittBegleiter {
 public:
     // `index`: the fields' positions by role (negative: no such field,
     // `indexFehler` says why). `stapelGroesse`: records per commit.
     Speicher(Schritte& schritte, Aufschub& aufschub, dao::Database& db, dao::Recordset& rs, int stapelGroesse,
              const int index[FeldRollenAnzahl], const QString indexFehler[FeldRollenAnzahl],
              const KonvertierungsAuftrag& auftrag);
-    ~Speicher();
+    ~Speicher() override;
     Speicher(const Speicher&) = delete;
     Speicher& operator=(const Speicher&) = delete;
 
@@ -85,9 +85,9 @@ public:
     void nachDatensatz();
     // Before a question: the queue is sent and the rows held back are shown;
     // false when the send ended the run.
-    bool vorFrage();
+    bool vorFrage() override;
     // The engine may drop the open batch after a failure: its records are lost.
-    void stapelPruefen();
+    void stapelPruefen() override;
     // Sends the queued saves; false when the run ends.
     bool senden();
     // At the end of the table: the queue sent, the last batch committed, the
