@@ -998,6 +998,38 @@ private Q_SLOTS:
         QVERIFY(f().isVisible());
     }
 
+    // The run reads the bank table once, before it starts: what changes the
+    // program database while the run goes (an update of the bank list
+    // installing itself, say) changes nothing of the run's names and BICs,
+    // and the window's own thread keeps the database to itself.
+    void banktabelleAendertSichWaehrendDesLaufs() {
+        const QString pfad =
+            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', i FROM n;"));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        f().txtDaten(2)->SetCheckValue(1);
+        klicken(f().chkTest()); // write mode
+        dao::Database& banken = m_k->kontext.programmdatenbank().db();
+        bool geleert = false;
+        connect(&f(), &frmAccount::laufBegonnen, this, [&] {
+            banken.BeginTrans();
+            banken.QueryDefs(QStringLiteral("qryBLZDeleteForUpdate"))->Execute();
+            geleert = true;
+        }, Qt::SingleShotConnection);
+        klicken(f().cmdVerbinden());
+        QVERIFY(geleert);
+        banken.Rollback();
+        QCOMPARE(f().ergebnis()->zeilenGesamt(), 2000);
+        QCOMPARE(f().ergebnis()->text(1999, int(ErgebnisSpalte::BIC)), QStringLiteral("COBADEFFXXX"));
+        QCOMPARE(f().ergebnis()->text(1999, int(ErgebnisSpalte::Bankname)), QStringLiteral("Commerzbank"));
+        QCOMPARE(f().ergebnis()->hinweisZaehler().zeilen, 0L);
+        const auto z = TabelleAlsText(pfad);
+        QCOMPARE(z.size(), qsizetype(2000));
+        QCOMPARE(z[1999][3], IbanErzeugen(QStringLiteral("37040044"), QStringLiteral("2000"), 8, 10));
+    }
+
     // Escape and the cancel button's mnemonic end a run like the button.
     void abbrechenMitTasten_data() {
         QTest::addColumn<int>("taste");
