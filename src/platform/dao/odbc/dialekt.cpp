@@ -62,6 +62,19 @@ public:
         return !(danach && nachher == vorher);
     }
 
+    // A multi-row send joins its records to the table by the key. For a
+    // table the server has no statistics of yet (one just loaded, say), or
+    // a small one, the planner takes a hash join over every row of the table
+    // in every statement; a writing session finds each row by the key's
+    // index instead. The session runs only the program's own statements:
+    // the table read whole, and saves by key.
+    void sitzungEinrichten(Verbindung& v, bool schreibend) const override {
+        if (!schreibend)
+            return;
+        v.direkt(QStringLiteral("SET enable_hashjoin = off"));
+        v.direkt(QStringLiteral("SET enable_mergejoin = off"));
+    }
+
     bool mehrzeiligerSchluessel(SQLSMALLINT t) const override {
         return istGanzzahlTyp(t) || t == SQL_VARCHAR || t == SQL_WVARCHAR || t == SQL_LONGVARCHAR ||
                t == SQL_WLONGVARCHAR;
@@ -101,17 +114,30 @@ public:
                 "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))"));
     }
 
+    // Whole-number keys only: a text key would be compared in the
+    // connection's collation, which need not be the column's.
+    bool mehrzeiligerSchluessel(SQLSMALLINT t) const override { return istGanzzahlTyp(t); }
+
     // The records as a derived table of one SELECT per record, joined to the
     // table by its key. STRAIGHT_JOIN keeps the records first, so that each
-    // row is found by the key's index, never by a scan of the table. InnoDB
+    // row is found by the key's index, never by a scan of the table. A text
+    // is cast to one character more than its column holds: the derived
+    // table's rows stay narrow (a parameter alone would make it a table of
+    // long texts in every statement), and a text too long for the column is
+    // still too long after the cast, so the save fails as it should. InnoDB
     // undoes a failed statement whole (a text too long fails it in the
     // session's strict mode); the connector counts the rows found, not only
     // those whose values changed.
     QString mehrzeiligText(const MehrzeiligTeile& teile, SQLULEN m) const override {
         QStringList erste, weitere, setzen, wo;
-        for (const QString& n : teile.felder) {
-            erste << QStringLiteral("? AS ") + n;
-            weitere << QStringLiteral("?");
+        for (qsizetype f = 0; f < teile.felder.size(); ++f) {
+            const QString& n = teile.felder[f];
+            const SQLULEN zeichen = teile.zeichen.value(f);
+            const QString platz = zeichen > 0 && zeichen < 16000
+                                      ? QStringLiteral("CAST(? AS CHAR(%1))").arg(zeichen + 1)
+                                      : QStringLiteral("?");
+            erste << platz + QStringLiteral(" AS ") + n;
+            weitere << platz;
             setzen << QStringLiteral("t.") + n + QStringLiteral("=v.") + n;
         }
         for (qsizetype k = 0; k < teile.schluessel.size(); ++k) {

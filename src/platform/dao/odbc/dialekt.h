@@ -21,6 +21,7 @@ struct Verbindung;
 struct MehrzeiligTeile {
     QString tabelle;          // with its schema
     QStringList felder;       // the columns written
+    QVector<SQLULEN> zeichen; // per column written: its size in characters, 0 where not known
     QStringList schluessel;   // the key columns, in key order
     QVector<bool> ganzzahlig; // per key column: whether it holds whole numbers
 };

@@ -19,10 +19,13 @@ void Sender::schliessen() {
         m_v->freigeben(m_array);
         m_array = SQL_NULL_HSTMT;
     }
-    if (m_mehrzeilig) {
-        m_v->freigeben(m_mehrzeilig);
-        m_mehrzeilig = SQL_NULL_HSTMT;
-    }
+    mehrzeiligFreigeben();
+}
+
+void Sender::mehrzeiligFreigeben() {
+    for (SQLHSTMT h : std::as_const(m_mehrzeilig))
+        m_v->freigeben(h);
+    m_mehrzeilig.clear();
 }
 
 // A send goes as multi-row UPDATE statements where the dialect has them,
@@ -176,8 +179,10 @@ bool Sender::mehrzeiligMoeglich() const {
 QString Sender::mehrzeiligText(SQLULEN m) const {
     MehrzeiligTeile teile;
     teile.tabelle = m_v->tabelle(m_info.schema, m_info.name);
-    for (int f : m_vFelder)
+    for (int f : m_vFelder) {
         teile.felder << m_v->q(m_info.spalten[f].name);
+        teile.zeichen << m_info.spalten[f].groesse;
+    }
     for (int k : m_info.schluessel) {
         teile.schluessel << m_v->q(m_info.spalten[k].name);
         teile.ganzzahlig << istGanzzahlTyp(m_info.spalten[k].sqlTyp);
@@ -199,23 +204,29 @@ void Sender::weiterreichendWerfen(SQLHSTMT h) {
     }
 }
 
+// A send goes in statements of ZeilenJeAnweisung records; its rest goes in
+// one statement of the next power of two, filled up with its last record
+// again (a rest of 68 records in a statement of 128 places, say). Sends end
+// early wherever a row must be shown (a record that is not processed, a
+// question): each size is prepared once and kept, where a statement of the
+// rest's own size would be prepared anew for nearly every send. A row
+// matched twice is changed once, by the same values.
 Sender::Gesendet Sender::mehrzeiligSenden(SQLULEN n) {
-    // The kept statement belongs to the fields of the queue it was made for.
-    if (m_mehrzeilig && m_mehrzeiligSql != m_vSql) {
-        m_v->freigeben(m_mehrzeilig);
-        m_mehrzeilig = SQL_NULL_HSTMT;
-    }
+    // The kept statements belong to the fields of the queue they were made for.
+    if (m_mehrzeiligSql != m_vSql)
+        mehrzeiligFreigeben();
     m_mehrzeiligSql = m_vSql;
-    for (SQLULEN ab = 0; ab < n; ab += ZeilenJeAnweisung) {
+    for (SQLULEN ab = 0; ab < n;) {
         const SQLULEN m = qMin(ZeilenJeAnweisung, n - ab);
-        SQLHSTMT h = SQL_NULL_HSTMT;
+        SQLULEN plaetze = 1;
+        while (plaetze < m)
+            plaetze *= 2;
+        plaetze = qMin(plaetze, ZeilenJeAnweisung);
+        SQLHSTMT h = m_mehrzeilig.value(plaetze, SQL_NULL_HSTMT);
         try {
-            // The full size is kept prepared; the rest of a send is prepared for its one use.
-            if (m == ZeilenJeAnweisung && m_mehrzeilig) {
-                h = m_mehrzeilig;
-            } else {
+            if (!h) {
                 h = m_v->neueAnweisung();
-                if (!SQL_SUCCEEDED(SQLPrepareW(h, w(mehrzeiligText(m)), SQL_NTS))) {
+                if (!SQL_SUCCEEDED(SQLPrepareW(h, w(mehrzeiligText(plaetze)), SQL_NTS))) {
                     m_v->freigeben(h);
                     if (ab > 0) {
                         m_gespeichert = int(ab);
@@ -224,23 +235,13 @@ Sender::Gesendet Sender::mehrzeiligSenden(SQLULEN n) {
                     m_mehrzeiligAus = true;
                     return Gesendet::NichtMoeglich;
                 }
-                if (m == ZeilenJeAnweisung)
-                    m_mehrzeilig = h;
+                m_mehrzeilig.insert(plaetze, h);
             }
         } catch (const Fehler&) {
             m_gespeichert = int(ab);
             return ab > 0 ? Gesendet::Fehlgeschlagen : Gesendet::NichtMoeglich;
         }
-        Gesendet g = Gesendet::Fehlgeschlagen;
-        try {
-            g = mehrzeiligAusfuehren(h, ab, m);
-        } catch (...) {
-            if (h != m_mehrzeilig)
-                m_v->freigeben(h);
-            throw;
-        }
-        if (h != m_mehrzeilig)
-            m_v->freigeben(h);
+        const Gesendet g = mehrzeiligAusfuehren(h, ab, m, plaetze);
         if (g == Gesendet::NichtMoeglich && ab == 0 && !m_mehrzeiligGelungen) {
             m_mehrzeiligAus = true;
             return Gesendet::NichtMoeglich;
@@ -250,18 +251,19 @@ Sender::Gesendet Sender::mehrzeiligSenden(SQLULEN n) {
             return Gesendet::Fehlgeschlagen;
         }
         m_mehrzeiligGelungen = true;
+        ab += m;
     }
     return Gesendet::Alle;
 }
 
-Sender::Gesendet Sender::mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m) {
+Sender::Gesendet Sender::mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m, SQLULEN plaetze) {
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     const qsizetype breite = m_vFelder.size() + m_info.schluessel.size();
-    std::vector<Parameter> parameter(size_t(breite) * m); // no reallocation: the driver keeps pointers
+    std::vector<Parameter> parameter(size_t(breite) * plaetze); // no reallocation: the driver keeps pointers
     SQLUSMALLINT nr = 1;
     try {
-        for (SQLULEN r = 0; r < m; ++r) {
-            const Vormerkung& v = m_vorgemerkt[ab + r];
+        for (SQLULEN r = 0; r < plaetze; ++r) {
+            const Vormerkung& v = m_vorgemerkt[ab + qMin(r, m - 1)];
             for (qsizetype k = 0; k < m_vFelder.size(); ++k, ++nr)
                 binden(*m_v, h, nr, m_info.spalten[m_vFelder[k]], v.texte[k], parameter[nr - 1]);
             for (qsizetype k = 0; k < m_info.schluessel.size(); ++k, ++nr)

@@ -67,7 +67,9 @@ private:
     QString mehrzeiligText(SQLULEN m) const;
     void weiterreichendWerfen(SQLHSTMT h);
     Gesendet mehrzeiligSenden(SQLULEN n);
-    Gesendet mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m);
+    void mehrzeiligFreigeben();
+    // Runs a statement of `plaetze` places for the `m` records from `ab` on.
+    Gesendet mehrzeiligAusfuehren(SQLHSTMT h, SQLULEN ab, SQLULEN m, SQLULEN plaetze);
 
     VerbPtr m_v;
     const TabellenInfo& m_info;
@@ -76,12 +78,13 @@ private:
     QString m_vSql;
     SQLHSTMT m_array = SQL_NULL_HSTMT;
     QString m_arraySql;
-    bool m_arrayAus = false;                // the driver or the server cannot take parameter arrays or savepoints
-    SQLHSTMT m_mehrzeilig = SQL_NULL_HSTMT; // the prepared multi-row UPDATE of ZeilenJeAnweisung records
-    QString m_mehrzeiligSql;                // the single save's text of the queue it was made for
-    bool m_mehrzeiligAus = false;           // the server cannot take it
-    bool m_mehrzeiligGelungen = false;      // a multi-row statement has been saved before
-    int m_gespeichert = 0;                  // records of the last failed send saved all the same
+    bool m_arrayAus = false; // the driver or the server cannot take parameter arrays or savepoints
+    // The prepared multi-row UPDATEs, by their number of places: ZeilenJeAnweisung and the powers of two below.
+    QHash<SQLULEN, SQLHSTMT> m_mehrzeilig;
+    QString m_mehrzeiligSql;           // the single save's text of the queue they were made for
+    bool m_mehrzeiligAus = false;      // the server cannot take it
+    bool m_mehrzeiligGelungen = false; // a multi-row statement has been saved before
+    int m_gespeichert = 0;             // records of the last failed send saved all the same
 };
 
 } // namespace dao::odbc
