@@ -580,6 +580,40 @@ private Q_SLOTS:
                                                  : IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i)));
     }
 
+    // A second write run over a converted table saves every record with the
+    // values it already holds: each save still finds its row (MariaDB's
+    // driver counts only the rows an UPDATE changed unless asked for those it
+    // found), also where the connection string sets driver options itself.
+    void writingTheSameValuesAgain_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::addColumn<QString>("zusatz");
+        QTest::newRow("PostgreSQL") << false << QString();
+        QTest::newRow("MariaDB") << true << QString();
+        QTest::newRow("MariaDB, OPTION=0 in the connection string") << true << QStringLiteral(";OPTION=0");
+        QTest::newRow("PostgreSQL, OPTION=0 in the connection string") << false << QStringLiteral(";OPTION=0");
+    }
+    void writingTheSameValuesAgain() {
+        QFETCH(bool, maria);
+        QFETCH(QString, zusatz);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        // 250 records: one send, in several multi-row statements.
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), 250, 0), qPrintable(server.fehler));
+        for (int lauf = 1; lauf <= 2; ++lauf) {
+            Aufzeichnung ui;
+            ui.test = 0;
+            const auto e = stapelLauf(connect + zusatz, QStringLiteral("kunden_stapel"), ui);
+            QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+            QVERIFY2(ui.fehler.isEmpty(), qPrintable(QStringLiteral("Lauf %1: %2").arg(lauf).arg(ui.texte().last())));
+            QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(250)});
+        }
+        QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE bic = 'COBADEFFXXX'")),
+                 QStringLiteral("250"));
+    }
+
     // A data source may ask psqlODBC to roll back the whole transaction when
     // a statement fails. The run then commits each record on its own: the
     // failing record loses nothing of the records before it.

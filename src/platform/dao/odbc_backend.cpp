@@ -36,6 +36,10 @@ namespace {
 
 // Rows psqlODBC fetches per round trip from its server-side cursor.
 constexpr int AbrufBlock = 1000;
+// The flag of the MariaDB and MySQL drivers' OPTION that makes an UPDATE
+// count the rows it found, not only those whose values it changed: a record
+// saved again with the values it has must not count as deleted.
+constexpr qulonglong ZeilenGefunden = 2;
 
 [[noreturn]] void nichtGefunden(const QString& was) {
     GepufferterRecordset::nichtGefunden(was);
@@ -107,13 +111,15 @@ private:
 // that the field listing appends is dropped (psqlODBC would take an empty
 // PWD= over the password stored in the DSN); empty attributes the user typed
 // stay. psqlODBC is asked for a cursor fetched in blocks unless the string
-// says otherwise. Drivers ignore attributes they do not know.
+// says otherwise, MariaDB's driver for the count of rows found (OPTION, the
+// flag added to a number the string gives). Drivers ignore attributes they
+// do not know.
 QString verbindungsText(QString connect, QString* passwort) {
     static const QString angehaengt = QStringLiteral(";UID=;PWD=;");
     if (connect.endsWith(angehaengt, Qt::CaseInsensitive))
         connect.chop(angehaengt.size());
     QStringList behalten;
-    bool abrufGesetzt = false, blockGesetzt = false;
+    bool abrufGesetzt = false, blockGesetzt = false, optionGesetzt = false;
     for (const QString& attribut : VerbindungsAttribute(connect)) {
         if (attribut.trimmed().isEmpty())
             continue;
@@ -123,12 +129,23 @@ QString verbindungsText(QString connect, QString* passwort) {
             *passwort = wert;
         abrufGesetzt = abrufGesetzt || schluessel == QLatin1String("USEDECLAREFETCH");
         blockGesetzt = blockGesetzt || schluessel == QLatin1String("FETCH");
+        if (schluessel == QLatin1String("OPTION")) {
+            optionGesetzt = true;
+            bool zahl = false;
+            const qulonglong flags = wert.trimmed().toULongLong(&zahl);
+            if (zahl) {
+                behalten << QStringLiteral("OPTION=%1").arg(flags | ZeilenGefunden);
+                continue;
+            }
+        }
         behalten << attribut;
     }
     if (!abrufGesetzt)
         behalten << QStringLiteral("UseDeclareFetch=1");
     if (!blockGesetzt)
         behalten << QStringLiteral("Fetch=%1").arg(AbrufBlock);
+    if (!optionGesetzt)
+        behalten << QStringLiteral("OPTION=%1").arg(ZeilenGefunden);
     return behalten.join(QLatin1Char(';'));
 }
 
