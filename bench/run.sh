@@ -2,13 +2,16 @@
 # Builds the program and runs every benchmark; prints the figures. Programs
 # compared with each other run side by side, round after round
 # (KONTOFLUX_BENCH_RUNDEN, default 3): on a shared machine the ratio of one
-# round is worth more than any single time.
+# round is worth more than any single time. KONTOFLUX_BENCH_TEILE picks parts
+# (space-separated: bankdaten sqlite hinweise odbc start; default all of them).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
 BLZ=$(grep -E '^KONTOFLUX_BLZ_DATEI' "$ROOT/build/CMakeCache.txt" | cut -d= -f2-)
 B="$ROOT/build/bench"
-CLI="$ROOT/build/app/kontoflux-cli"
+# Other builds to compare can be given (a program beside build/app/kontoflux-cli, say).
+CLI="${KONTOFLUX_BENCH_CLI:-$ROOT/build/app/kontoflux-cli}"
+MINIMAL_ODBC="${KONTOFLUX_BENCH_MINIMAL_ODBC:-$B/minimal_odbc}"
 RUNDEN=${KONTOFLUX_BENCH_RUNDEN:-3}
 TMP=$(mktemp -d)
 DIENSTE=""
@@ -17,9 +20,13 @@ aufraeumen() {
     rm -rf "$TMP"
 }
 trap aufraeumen EXIT
+TEILE=" ${KONTOFLUX_BENCH_TEILE:-bankdaten sqlite hinweise odbc start} "
+teil() { [[ "$TEILE" == *" $1 "* ]]; }
 
+if teil bankdaten; then
 echo "== Bankdaten =="
 "$B/bench_bankdaten" "$BLZ"
+fi
 
 # Wall time and peak memory of a command; its standard output goes to $TMP/ausgabe.txt.
 messen() {
@@ -42,8 +49,11 @@ konvertieren() { # kind source table [--schreiben]
 # Conversion of an SQLite table next to a minimal C loop doing the same work:
 # write mode, and test mode (reading only), the result rows written to a file.
 N=${KONTOFLUX_BENCH_N:-1000000}
-echo "== Konvertierung SQLite, $N Datensätze (Verhältnis: Geschwindigkeit gegenüber dem C-Programm derselben Runde) =="
+if teil sqlite || teil hinweise; then
 "$B/kunden_erzeugen" "$TMP/kunden_vorlage.db" "$N" "$BLZ"
+fi
+if teil sqlite; then
+echo "== Konvertierung SQLite, $N Datensätze (Verhältnis: Geschwindigkeit gegenüber dem C-Programm derselben Runde) =="
 for runde in $(seq 1 "$RUNDEN"); do
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden.db"
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden_c.db"
@@ -76,16 +86,22 @@ done
 diff <(sqlite3 "$TMP/kunden.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") \
      <(sqlite3 "$TMP/kunden_c.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") >/dev/null \
     && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
+fi
 
 # What the data-quality hints cost: the same run with and without them, in
 # test and write mode, on the same generated table.
+if teil hinweise; then
 echo "== Hinweise: Lauf mit und ohne, $N Datensätze =="
 cp "$TMP/kunden_vorlage.db" "$TMP/kunden_h.db"
 "$B/bench_hinweise" "$ROOT/build/app/DB/Daten.mdb" "$TMP/kunden_h.db" "$RUNDEN"
+fi
 
 # Conversion over ODBC, write mode, next to a minimal C loop saving row by
-# row: PostgreSQL through psqlODBC, MariaDB through its ODBC driver.
+# row (one prepared UPDATE per record, one transaction, the select fetched
+# in blocks): PostgreSQL through psqlODBC, MariaDB through its ODBC driver.
+# The ratio is kontoflux-cli's speed over the loop's in the same round.
 NO=${KONTOFLUX_BENCH_N_ODBC:-100000}
+if teil odbc; then
 dienste="$("$ROOT/scripts/testdienste.sh" start)"
 eval "$dienste"
 DIENSTE="$KONTOFLUX_PG_TMP"
@@ -109,14 +125,17 @@ maria_laden() {
 odbc_runden() { # name art quelle connect laden abfrage
     local name="$1" art="$2" quelle="$3" connect="$4" laden="$5" abfrage="$6"
     echo "== Konvertierung $name über ODBC, $NO Datensätze, Schreibmodus =="
+    local verhaeltnisse=()
     for runde in $(seq 1 "$RUNDEN"); do
         "$laden"
-        read -r t_c m_c < <(messen "$B/minimal_odbc" "$connect" kunden_c "$BLZ")
+        read -r t_c m_c < <(messen "$MINIMAL_ODBC" "$connect" kunden_c "$BLZ")
         read -r t_k m_k < <(konvertieren "$art" "$quelle" kunden --schreiben)
         echo " Runde $runde:"
         zeile "minimales C (Zeile für Zeile)" "$t_c" "$m_c" "$NO"
-        zeile "kontoflux-cli" "$t_k" "$m_k" "$NO" "$t_c"
+        zeile "kontoflux-cli Schreibmodus" "$t_k" "$m_k" "$NO" "$t_c"
+        verhaeltnisse+=("$(awk -v c="$t_c" -v k="$t_k" 'BEGIN { printf "%.2f", c/k }')")
     done
+    echo "  Verhältnis je Runde: ${verhaeltnisse[*]} (Ziel: mindestens 5)"
     diff <("$abfrage" kunden) <("$abfrage" kunden_c) >/dev/null \
         && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
 }
@@ -128,9 +147,11 @@ if [ -n "${KONTOFLUX_MARIA_CONNECT:-}" ]; then
 else
     echo "== MariaDB: nicht installiert, übersprungen =="
 fi
+fi
 
 # Start-up: from the start of the program to its main window shown (offscreen,
 # in a fresh home folder); the program ends as soon as its event loop runs.
+if teil start; then
 echo "== Start bis zum Hauptfenster =="
 mkdir -p "$TMP/home"
 for runde in $(seq 1 "$RUNDEN"); do
@@ -138,3 +159,4 @@ for runde in $(seq 1 "$RUNDEN"); do
         KONTOFLUX_NACH_START_BEENDEN=1 messen "$ROOT/build/app/kontoflux")
     awk -v t="$t" -v m="$m" -v r="$runde" 'BEGIN { printf "  Runde %d: %.3f s (Spitze %.1f MB)\n", r, t, m/1024 }'
 done
+fi

@@ -523,6 +523,97 @@ private Q_SLOTS:
             QCOMPARE(saves[i - 1], i == 250 ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
+    // MariaDB takes a send as UPDATE statements of many records each, not
+    // record by record: the server's own counters show which statements ran.
+    // When the server refuses a record inside one of them, the statement is
+    // undone whole, the statements before it stay saved, and its records
+    // and the rest of the send are saved one by one, so the refused record
+    // is named and every other one is written.
+    void mariaDbSavesManyRecordsPerStatement_data() {
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<int>("fehlerBei");
+        QTest::addColumn<int>("mehrzeilig"); // multi-row UPDATE statements the server runs
+        QTest::addColumn<int>("einzeln");    // single-row UPDATE statements
+        QTest::newRow("1000 records, none refused") << 1000 << 0 << 10 << 0;
+        QTest::newRow("250 records, record 150 refused in the second statement") << 250 << 150 << 2 << 150;
+        QTest::newRow("130 records, record 1 refused in the first statement") << 130 << 1 << 1 << 130;
+    }
+    void mariaDbSavesManyRecordsPerStatement() {
+        QFETCH(int, anzahl);
+        QFETCH(int, fehlerBei);
+        QFETCH(int, mehrzeilig);
+        QFETCH(int, einzeln);
+        const QString connect = umgebung("KONTOFLUX_MARIA_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), anzahl, fehlerBei), qPrintable(server.fehler));
+        const auto zaehler = [&](const char* name) {
+            return server
+                .wert(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                     "WHERE VARIABLE_NAME = '%1'")
+                          .arg(QLatin1String(name)))
+                .toLongLong();
+        };
+        const qlonglong mehrzeiligVorher = zaehler("COM_UPDATE_MULTI");
+        const qlonglong einzelnVorher = zaehler("COM_UPDATE");
+
+        Aufzeichnung ui;
+        ui.test = 0;
+        ui.antworten = {false};
+        const auto e = stapelLauf(connect, QStringLiteral("kunden_stapel"), ui);
+        QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+        QCOMPARE(zaehler("COM_UPDATE_MULTI") - mehrzeiligVorher, qlonglong(mehrzeilig));
+        QCOMPARE(zaehler("COM_UPDATE") - einzelnVorher, qlonglong(einzeln));
+        QCOMPARE(ui.zeilen.size(), anzahl);
+        if (fehlerBei)
+            QCOMPARE(ui.texte().last(), QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!\r\n"
+                                                       "Datensatz %1\r\n")
+                                            .arg(fehlerBei));
+        else
+            QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(anzahl)});
+        const QStringList iban = server.spalte(QStringLiteral("SELECT iban FROM kunden_stapel ORDER BY nr"));
+        QCOMPARE(iban.size(), anzahl);
+        for (int i = 1; i <= anzahl; ++i)
+            QCOMPARE(iban[i - 1], i == fehlerBei ? QStringLiteral("<NULL>")
+                                                 : IbanNachgerechnet(QStringLiteral("37040044"), QString::number(i)));
+    }
+
+    // A second write run over a converted table saves every record with the
+    // values it already holds: each save still finds its row (MariaDB's
+    // driver counts only the rows an UPDATE changed unless asked for those it
+    // found), also where the connection string sets driver options itself.
+    void writingTheSameValuesAgain_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::addColumn<QString>("zusatz");
+        QTest::newRow("PostgreSQL") << false << QString();
+        QTest::newRow("MariaDB") << true << QString();
+        QTest::newRow("MariaDB, OPTION=0 in the connection string") << true << QStringLiteral(";OPTION=0");
+        QTest::newRow("PostgreSQL, OPTION=0 in the connection string") << false << QStringLiteral(";OPTION=0");
+    }
+    void writingTheSameValuesAgain() {
+        QFETCH(bool, maria);
+        QFETCH(QString, zusatz);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        // 250 records: one send, in several multi-row statements.
+        QVERIFY2(stapelTabelle(server, QStringLiteral("int"), 250, 0), qPrintable(server.fehler));
+        for (int lauf = 1; lauf <= 2; ++lauf) {
+            Aufzeichnung ui;
+            ui.test = 0;
+            const auto e = stapelLauf(connect + zusatz, QStringLiteral("kunden_stapel"), ui);
+            QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
+            QVERIFY2(ui.fehler.isEmpty(), qPrintable(QStringLiteral("Lauf %1: %2").arg(lauf).arg(ui.texte().last())));
+            QCOMPARE(ui.texte(), QStringList{Geschrieben.arg(250)});
+        }
+        QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM kunden_stapel WHERE bic = 'COBADEFFXXX'")),
+                 QStringLiteral("250"));
+    }
+
     // A data source may ask psqlODBC to roll back the whole transaction when
     // a statement fails. The run then commits each record on its own: the
     // failing record loses nothing of the records before it.
@@ -569,28 +660,45 @@ private Q_SLOTS:
     // The server ends the run's session part-way through a long write run:
     // the open batch is gone with it. Its records, and the saves still
     // queued, are named and marked; the run ends as aborted and says from
-    // which record on nothing was processed. Compared record by record.
+    // which record on nothing was processed. Compared record by record, on
+    // both servers (on MariaDB the session ends inside a multi-row send).
+    void lostConnectionAccountsForEveryRecord_data() { beideServer(); }
     void lostConnectionAccountsForEveryRecord() {
-        PgDirekt server(umgebung("KONTOFLUX_PG_CONNECT"));
+        QFETCH(bool, maria);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
+        PgDirekt server(connect);
         QVERIFY2(server.ok(), qPrintable(server.fehler));
         constexpr int Anzahl = 30000;
         QVERIFY2(stapelTabelle(server, QStringLiteral("int"), Anzahl, 0), qPrintable(server.fehler));
         struct Abriss : Aufzeichnung {
             PgDirekt* server = nullptr;
+            bool maria = false;
             bool beendet = false;
             void fortschritt(long n) override {
                 Aufzeichnung::fortschritt(n);
+                if (n != 12345 || beendet)
+                    return;
                 // Only the run's own session: other tests may be using the server at the same time.
-                if (n == 12345 && !beendet)
+                if (!maria) {
                     beendet = server->wert(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM "
                                                           "pg_stat_activity WHERE application_name = "
                                                           "'kontoflux_abriss'")) == QLatin1String("1");
+                    return;
+                }
+                // The run's session: the newest other one in the test database.
+                const QString sitzung =
+                    server->wert(QStringLiteral("SELECT id FROM information_schema.processlist WHERE db = DATABASE() "
+                                                "AND id <> CONNECTION_ID() ORDER BY id DESC LIMIT 1"));
+                beendet = !sitzung.isEmpty() && server->ausfuehren(QStringLiteral("KILL CONNECTION %1").arg(sitzung));
             }
         } ui;
         ui.server = &server;
+        ui.maria = maria;
         ui.test = 0;
         const QString verbindung =
-            umgebung("KONTOFLUX_PG_CONNECT") + QStringLiteral(";pqopt={application_name=kontoflux_abriss}");
+            maria ? connect : connect + QStringLiteral(";pqopt={application_name=kontoflux_abriss}");
         KonvertierungsAuftrag a =
             auftrag(Quelle{QuellArt::Connect, verbindung, verbindung}, QStringLiteral("kunden_stapel"));
         a.stapelGroesse = 5000; // batches 1..2 committed, the third open when the session ends
