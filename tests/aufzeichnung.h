@@ -36,6 +36,7 @@ public:
     QList<bool> antworten;                        // true = Yes (abort)
     int test = 1;
     int haken[FeldRollenAnzahl] = {0, 0, 1, 1, 1}; // by FeldRolle
+    bool ohneNachfrage = false;                    // the job's: questions are answered No unseen
     QList<Fehler> fehler;                          // the engine's failures, in order
     long letzterFortschritt = 0;
     int hinweisAufrufe = 0;
@@ -85,6 +86,7 @@ public:
 // window takes them from its own.
 inline KonvertierungsAuftrag MitKaesten(KonvertierungsAuftrag auftrag, const Aufzeichnung& ui) {
     auftrag.testen = ui.test != 0;
+    auftrag.ohneNachfrage = ui.ohneNachfrage;
     for (const FeldRolle z : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname})
         auftrag.setZielSchreiben(z, ui.haken[int(z)] == 1);
     return auftrag;

@@ -462,9 +462,19 @@ private Q_SLOTS:
     // A question flushes the saves queued before it; a statement that
     // fails in a later send of the same transaction undoes only itself, not
     // the sends before it.
-    void earlierSendsSurviveAFailingSend_data() { beideServer(); }
+    // Questions that no one sees (--bei-fehler weiter) wait for no send: the
+    // failing records are named all the same, the others saved.
+    void earlierSendsSurviveAFailingSend_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::addColumn<bool>("ohneNachfrage");
+        QTest::newRow("PostgreSQL") << false << false;
+        QTest::newRow("MariaDB") << true << false;
+        QTest::newRow("PostgreSQL, ohne Nachfrage") << false << true;
+        QTest::newRow("MariaDB, ohne Nachfrage") << true << true;
+    }
     void earlierSendsSurviveAFailingSend() {
         QFETCH(bool, maria);
+        QFETCH(bool, ohneNachfrage);
         const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
         if (connect.isEmpty())
             QSKIP("KONTOFLUX_MARIA_CONNECT ist nicht gesetzt: kein MariaDB-Testdienst (scripts/testdienste.sh)");
@@ -475,6 +485,7 @@ private Q_SLOTS:
         Aufzeichnung ui;
         ui.test = 0;
         ui.antworten = {false, false};
+        ui.ohneNachfrage = ohneNachfrage;
         const auto e = stapelLauf(connect, QStringLiteral("kunden_stapel"), ui);
         QCOMPARE(e.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(ui.fehler.size(), 2);

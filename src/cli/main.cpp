@@ -605,6 +605,7 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
             auftrag.setZielSchreiben(rolle, !auftrag.felder[rolle].isEmpty());
     }
     auftrag.testen = !o.schalter.contains(QStringLiteral("--schreiben"));
+    auftrag.ohneNachfrage = o.werte.value(QStringLiteral("--bei-fehler")) == QLatin1String("weiter");
     if (auftrag.tabelle.isEmpty() || auftrag.felder[FeldRolle::BLZ].isEmpty() ||
         auftrag.felder[FeldRolle::Konto].isEmpty()) {
         fehlerAus(QStringLiteral("Bitte geben Sie --tabelle, --blz-feld und --konto-feld an.\n"));

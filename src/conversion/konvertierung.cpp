@@ -35,7 +35,7 @@ std::string_view Bytes(const QByteArray& b) {
 class Lauf {
 public:
     Lauf(const KonvertierungsAuftrag& auftrag, const Bankverzeichnis& banken, KonvertierungsOberflaeche& ui)
-        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_s(m_aufschub), m_banken(banken), m_hinweise(banken) {}
+        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_s(m_aufschub, auftrag.ohneNachfrage), m_banken(banken), m_hinweise(banken) {}
 
     KonvertierungsErgebnis ausfuehren() {
         KonvertierungsErgebnis ergebnis;

@@ -56,6 +56,9 @@ struct KonvertierungsAuftrag {
     // The targets a write run writes: IBAN, BIC, bank name. A record is
     // edited and saved even with none of them.
     bool ziele[3] = {true, true, true};
+    // The surface answers every question No (go on) without showing it: the
+    // run then need not send its queued saves before a question.
+    bool ohneNachfrage = false;
     bool zielSchreiben(FeldRolle ziel) const { return ziele[int(ziel) - int(FeldRolle::IBAN)]; }
     void setZielSchreiben(FeldRolle ziel, bool an) { ziele[int(ziel) - int(FeldRolle::IBAN)] = an; }
 };

@@ -44,8 +44,9 @@ Ausgang Schritte::fehlgeschlagen(const Fehler& fehler) {
 Ausgang Schritte::behandeln(const Fehler& f) {
     // Queued saves are sent, and the rows held back shown, before the user
     // is asked anything; a queued record whose save fails is asked about
-    // first, and an answer that ends the run there ends it.
-    if (m_speicher && !m_speicher->vorFrage())
+    // first, and an answer that ends the run there ends it. Questions that
+    // no one sees wait for no send.
+    if (m_speicher && !m_ohneNachfrage && !m_speicher->vorFrage())
         return Ausgang::Ende;
     if (abbruchFehler)
         return Ausgang::Ende; // the send lost the connection

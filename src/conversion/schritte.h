@@ -29,7 +29,8 @@ public:
 
 class Schritte {
 public:
-    explicit Schritte(KonvertierungsOberflaeche& ui) : ui(ui) {}
+    // `ohneNachfrage`: every question is answered No without being shown.
+    Schritte(KonvertierungsOberflaeche& ui, bool ohneNachfrage) : ui(ui), m_ohneNachfrage(ohneNachfrage) {}
     // Set once the table is open, cleared before the saving part goes.
     void begleiterSetzen(SchrittBegleiter* begleiter) { m_speicher = begleiter; }
 
@@ -77,4 +78,5 @@ public:
 private:
     QString phasenText() const;
     SchrittBegleiter* m_speicher = nullptr;
+    const bool m_ohneNachfrage;
 };

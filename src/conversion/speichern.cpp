@@ -287,10 +287,13 @@ void Speicher::verloreneNennen(const std::vector<long>& verloren) {
 }
 
 long Speicher::abbrechen(long datensatznummer, bool& verloren) {
+    // Records saved so far stay saved: what is queued is sent, unless the
+    // connection is gone; then the queued saves are lost, and named.
+    if (!m_s.abbruchFehler && !m_sendet)
+        senden();
     // A run that ended at a queued record ends at that record.
     if (m_abbruchBei > 0)
         datensatznummer = m_abbruchBei;
-    // Queued saves that were never sent are lost with the connection.
     if (m_s.abbruchFehler && !m_vorgemerkt.empty()) {
         m_aufschub.alleAbspielen();
         for (const Vormerkung& v : m_vorgemerkt)

@@ -582,6 +582,7 @@ void frmAccount::KonvertierungAusfuehren() {
     for (int i = 0; i < FeldRollenAnzahl; ++i)
         auftrag.felder[FeldRolle(i)] = m_txtDaten[i]->Text();
     auftrag.testen = m_chkTest->Value() != 0;
+    auftrag.ohneNachfrage = m_chkOhneNachfrage->Value() == 1;
     for (const FeldRolle ziel : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname})
         auftrag.setZielSchreiben(ziel, m_txtDaten[int(ziel)]->CheckValue() == 1);
 
