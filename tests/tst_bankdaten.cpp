@@ -94,6 +94,25 @@ private:
         return z;
     }
 
+    // The directory answers `blz` as the saved query does: name, BIC and failure.
+    static void wieDieAbfrage(const Programmdatenbank& db, const Bankverzeichnis& verzeichnis, const QString& blz) {
+        QString n1 = QStringLiteral("a"), b1 = QStringLiteral("a"), n2 = QStringLiteral("a"), b2 = QStringLiteral("a");
+        int f1 = 0, f2 = 0;
+        try {
+            BankNameBICErmitteln(db, blz, n1, b1);
+        } catch (const Fehler& f) {
+            f1 = f.Number();
+        }
+        try {
+            verzeichnis.BankNameBICErmitteln(blz, n2, b2);
+        } catch (const Fehler& f) {
+            f2 = f.Number();
+        }
+        QCOMPARE(n2, n1);
+        QCOMPARE(b2, b1);
+        QCOMPARE(f2, f1);
+    }
+
 private Q_SLOTS:
     void init() {
         m_db = m_tmp.filePath(QStringLiteral("Daten%1.mdb").arg(++m_nr));
@@ -175,24 +194,8 @@ private Q_SLOTS:
         const Bankverzeichnis puffer(m_banken);
         for (int runde = 0; runde < 2; ++runde) {
             for (const QString& blz : {QStringLiteral("0123"), QStringLiteral("123"), QStringLiteral(" 123"),
-                                       QStringLiteral("99999999"), QStringLiteral("12345678")}) {
-                QString n1 = QStringLiteral("a"), b1 = QStringLiteral("a"), n2 = QStringLiteral("a"),
-                        b2 = QStringLiteral("a");
-                int f1 = 0, f2 = 0;
-                try {
-                    BankNameBICErmitteln(m_banken, blz, n1, b1);
-                } catch (const Fehler& f) {
-                    f1 = f.Number();
-                }
-                try {
-                    puffer.BankNameBICErmitteln(blz, n2, b2);
-                } catch (const Fehler& f) {
-                    f2 = f.Number();
-                }
-                QCOMPARE(n2, n1);
-                QCOMPARE(b2, b1);
-                QCOMPARE(f2, f1);
-            }
+                                       QStringLiteral("99999999"), QStringLiteral("12345678")})
+                wieDieAbfrage(m_banken, puffer, blz);
         }
         QString n, b;
         puffer.BankNameBICErmitteln(QStringLiteral("0123"), n, b);
@@ -691,21 +694,9 @@ private Q_SLOTS:
         const Bankverzeichnis verzeichnis(gebaut);
         QCOMPARE(qsizetype(verzeichnis.anzahl()), codes.size() - 3);
         for (const QString& blz : std::as_const(codes)) {
-            QString n1 = QStringLiteral("a"), b1 = QStringLiteral("a"), n2 = QStringLiteral("a"), b2 = QStringLiteral("a");
-            int f1 = 0, f2 = 0;
-            try {
-                BankNameBICErmitteln(gebaut, blz, n1, b1);
-            } catch (const Fehler& f) {
-                f1 = f.Number();
-            }
-            try {
-                verzeichnis.BankNameBICErmitteln(blz, n2, b2);
-            } catch (const Fehler& f) {
-                f2 = f.Number();
-            }
-            QCOMPARE(n2, n1);
-            QCOMPARE(b2, b1);
-            QCOMPARE(f2, f1);
+            wieDieAbfrage(gebaut, verzeichnis, blz);
+            if (QTest::currentTestFailed())
+                return;
             // The bytes the run writes are the same texts.
             if (const Bankverzeichnis::Bank* bank = verzeichnis.finden(blz.toUtf8().toStdString())) {
                 QCOMPARE(QString::fromUtf8(bank->nameUtf8), bank->name);
