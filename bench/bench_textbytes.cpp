@@ -1,19 +1,28 @@
 // What a long run pays per record to read its two source fields and to save
 // its three results on an SQLite table: the fields as UTF-8 through
 // TextBytes next to Value + AlsText + toUtf8, the results saved with
-// BytesSpeichern next to TexteSpeichern. Prints nanoseconds per record.
+// BytesSpeichern next to TexteSpeichern. Prints nanoseconds of processor
+// time per record: on a shared machine the wall time says more about the
+// neighbours than about the code.
 // Aufruf: bench_textbytes [ANZAHL] [RUNDEN]
 #include "platform/dao/dao.h"
 #include "platform/dao/sqlite_backend.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// Processor time of this process so far, in nanoseconds.
+double cpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 // Reads BLZ and Konto of every record; returns ns per record. `summe`
 // keeps the compiler from dropping the reads.
@@ -23,8 +32,7 @@ double lesen(const QString& pfad, bool bytes, long* summe) {
     const int blz = rs->FieldIndex(QStringLiteral("BLZ"));
     const int konto = rs->FieldIndex(QStringLiteral("Konto"));
     rs->FelderBeschraenken({blz, konto});
-    QElapsedTimer t;
-    t.start();
+    const double anfang = cpuNs();
     long n = 0;
     for (; !rs->Eof(); rs->MoveNext(), ++n) {
         for (int feld : {blz, konto}) {
@@ -38,7 +46,7 @@ double lesen(const QString& pfad, bool bytes, long* summe) {
             }
         }
     }
-    return double(t.nsecsElapsed()) / double(n);
+    return (cpuNs() - anfang) / double(n);
 }
 
 // Reads the two fields as bytes and saves three texts per record, committed
@@ -55,8 +63,7 @@ double schreiben(const QString& pfad, bool bytes) {
     const QString bicText = QStringLiteral("COBADEFFXXX"), nameText = QStringLiteral("Commerzbank Köln");
     const QByteArray bicUtf8 = bicText.toUtf8(), nameUtf8 = nameText.toUtf8();
     char ibanPuffer[23] = "DE00";
-    QElapsedTimer t;
-    t.start();
+    const double anfang = cpuNs();
     long n = 0;
     db->BeginTrans();
     for (; !rs->Eof(); rs->MoveNext(), ++n) {
@@ -85,7 +92,7 @@ double schreiben(const QString& pfad, bool bytes) {
         }
     }
     db->CommitTrans();
-    return double(t.nsecsElapsed()) / double(n);
+    return (cpuNs() - anfang) / double(n);
 }
 
 } // namespace
@@ -108,7 +115,7 @@ int main(int argc, char** argv) {
                      .arg(anzahl));
         db->Close();
     }
-    std::printf("== TextBytes und BytesSpeichern, SQLite, %ld Datensätze (ns je Datensatz) ==\n", anzahl);
+    std::printf("== TextBytes und BytesSpeichern, SQLite, %ld Datensätze (Prozessorzeit in ns je Datensatz) ==\n", anzahl);
     long summe = 0;
     for (int r = 1; r <= runden; ++r) {
         const double wert = lesen(vorlage, false, &summe);
