@@ -58,12 +58,16 @@ for runde in $(seq 1 "$RUNDEN"); do
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden.db"
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden_c.db"
     read -r t_c m_c < <(messen "$B/minimal_sqlite" "$TMP/kunden_c.db" "$BLZ")
+    groesse_c=$(stat -c %s "$TMP/ausgabe.txt")
     read -r t_s m_s < <(konvertieren datei "$TMP/kunden.db" Kunden --schreiben)
+    groesse_s=$(stat -c %s "$TMP/ausgabe.txt")
     read -r t_t m_t < <(konvertieren datei "$TMP/kunden.db" Kunden)
     echo " Runde $runde:"
     zeile "minimales C" "$t_c" "$m_c" "$N"
     zeile "kontoflux-cli Schreibmodus" "$t_s" "$m_s" "$N" "$t_c"
     zeile "kontoflux-cli Testmodus" "$t_t" "$m_t" "$N" "$t_c"
+    awk -v c="$groesse_c" -v s="$groesse_s" \
+        'BEGIN { printf "  Ausgabe: minimales C %.1f MB, kontoflux-cli %.1f MB\n", c/1e6, s/1e6 }'
     if [ "$runde" = 1 ]; then
         # The same run in the conversion window (offscreen), next to the command line.
         cp "$TMP/kunden_vorlage.db" "$TMP/kunden_f.db"
@@ -87,6 +91,10 @@ diff <(sqlite3 "$TMP/kunden.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER 
      <(sqlite3 "$TMP/kunden_c.db" "SELECT IBAN FROM Kunden WHERE IBAN <> '' ORDER BY Nr") >/dev/null \
     && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
 fi
+
+# The recordset's byte path on its own: reading two fields and saving three
+# texts per record, next to the way through QVariant and QString.
+"$B/bench_textbytes" "$N" "$RUNDEN"
 
 # What the data-quality hints cost: the same run with and without them, in
 # test and write mode, on the same generated table.

@@ -1041,6 +1041,320 @@ INSERT INTO Suche VALUES ('Commerzbank');
         db->Close();
     }
     void geschlossen_data() { nurBackends(); }
+
+    // ---- the byte path of a long run -------------------------------------
+
+    // TextBytes reads what AlsText makes of Value, byte for byte, on a
+    // recordset read in blocks (dynaset) and on a streamed one (snapshot),
+    // also for bytes a QString would change.
+    void textBytes_data() {
+        backendSpalte();
+        QTest::addColumn<QString>("spaltentyp");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QByteArray>("erwartet"); // what TextBytes gives; Null when empty and null
+        for (bool g : {false, true}) {
+            const char* b = backendName(g);
+            QTest::addRow("%s Text mit Umlauten", b) << g << u"TEXT"_s << u"'Grüße aus Köln'"_s
+                                                     << QByteArray("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln");
+            QTest::addRow("%s leerer Text", b) << g << u"TEXT"_s << u"''"_s << QByteArray("");
+            QTest::addRow("%s Null", b) << g << u"TEXT"_s << u"NULL"_s << QByteArray();
+            QTest::addRow("%s Ganzzahl", b) << g << u"INTEGER"_s << u"532013000"_s << QByteArray("532013000");
+            QTest::addRow("%s negative Ganzzahl", b)
+                << g << u"INTEGER"_s << u"-9223372036854775807 - 1"_s << QByteArray("-9223372036854775808");
+            QTest::addRow("%s Kommazahl ohne Nachkommastellen", b) << g << u"REAL"_s << u"12.0"_s << QByteArray("12");
+            QTest::addRow("%s negative Null", b) << g << u"REAL"_s << u"-0.0"_s << QByteArray("0");
+            QTest::addRow("%s Kommazahl mit Nachkommastellen", b)
+                << g << u"REAL"_s << u"-3.25"_s << QByteArray("-3.25");
+            QTest::addRow("%s große Kommazahl", b) << g << u"REAL"_s << u"1e20"_s << QByteArray("1e+20");
+            QTest::addRow("%s Blob als UTF-8", b) << g << u"BLOB"_s << u"x'C3A4'"_s << QByteArray("\xc3\xa4");
+            QTest::addRow("%s Blob mit Null-Byte", b) << g << u"BLOB"_s << u"x'410042'"_s << QByteArray("A\0B", 3);
+            QTest::addRow("%s leerer Blob", b) << g << u"BLOB"_s << u"x''"_s << QByteArray("");
+            // Bytes a QString changes: each malformed byte becomes U+FFFD, a
+            // leading byte order mark is dropped, a character outside the
+            // BMP stays.
+            QTest::addRow("%s Blob kein UTF-8", b) << g << u"BLOB"_s << u"x'41FF'"_s << QByteArray("A\xef\xbf\xbd");
+            QTest::addRow("%s Text kein UTF-8", b)
+                << g << u"TEXT"_s << u"CAST(x'41C0AF' AS TEXT)"_s << QByteArray("A\xef\xbf\xbd\xef\xbf\xbd");
+            QTest::addRow("%s Text mit Surrogat", b)
+                << g << u"TEXT"_s << u"CAST(x'EDA080' AS TEXT)"_s << QByteArray("\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+            QTest::addRow("%s Text mit Bytereihenfolgemarke", b)
+                << g << u"TEXT"_s << u"CAST(x'EFBBBF4B' AS TEXT)"_s << QByteArray("K");
+            QTest::addRow("%s Text mit Emoji", b)
+                << g << u"TEXT"_s << u"CAST(x'F09F9880' AS TEXT)"_s << QByteArray("\xf0\x9f\x98\x80");
+        }
+    }
+    void textBytes() {
+        QFETCH(bool, geschuetzt);
+        QFETCH(QString, spaltentyp);
+        QFETCH(QString, literal);
+        QFETCH(QByteArray, erwartet);
+        auto db = oeffnen(geschuetzt, datei(geschuetzt, u"CREATE TABLE W (Nr INTEGER PRIMARY KEY, X %1);"
+                                                        "INSERT INTO W (X) VALUES (%2);"_s.arg(spaltentyp, literal)));
+        for (int typ : {dbOpenDynaset, dbOpenSnapshot}) {
+            auto rs = db->OpenRecordset(u"W"_s, typ);
+            bool istNull = false;
+            const std::string_view t = rs->TextBytes(1, &istNull);
+            QCOMPARE(QByteArray(t.data(), qsizetype(t.size())), erwartet.isNull() ? QByteArray("") : erwartet);
+            QCOMPARE(istNull, erwartet.isNull());
+            const QVariant v = rs->Value(1);
+            if (!istNull)
+                QCOMPARE(QByteArray(t.data(), qsizetype(t.size())), AlsText(v).toUtf8());
+            else
+                QVERIFY(IstNull(v));
+            // Asked again, after Value: the same.
+            const std::string_view wieder = rs->TextBytes(1, &istNull);
+            QCOMPARE(QByteArray(wieder.data(), qsizetype(wieder.size())), QByteArray(t.data(), qsizetype(t.size())));
+            QCOMPARE(istNull, erwartet.isNull());
+            // The key too, a number.
+            const std::string_view schluessel = rs->TextBytes(0, nullptr);
+            QCOMPARE(QByteArray(schluessel.data(), qsizetype(schluessel.size())), QByteArray("1"));
+        }
+    }
+
+    // Failures of TextBytes are those of Value.
+    void textBytesFehler() {
+        QFETCH(bool, geschuetzt);
+        auto db = kunden(geschuetzt);
+        auto rs = db->OpenRecordset(u"Kunden"_s, dbOpenDynaset);
+        QCOMPARE(fehlerNr([&] { rs->TextBytes(7, nullptr); }), nr::ElementNichtGefunden);
+        QCOMPARE(fehlerNr([&] { rs->TextBytes(-1, nullptr); }), nr::ElementNichtGefunden);
+        rs->MoveNext();
+        rs->MoveNext();
+        rs->MoveNext();
+        QVERIFY(rs->Eof());
+        QCOMPARE(fehlerNr([&] { rs->TextBytes(1, nullptr); }), nr::KeinAktuellerDatensatz);
+        rs->Close();
+        QCOMPARE(fehlerNr([&] { rs->TextBytes(1, nullptr); }), nr::ObjektUngueltig);
+    }
+    void textBytesFehler_data() { nurBackends(); }
+
+    // A run over more rows than one read block, saving each record as it
+    // goes: every record is read once with the right bytes, saved once, and
+    // shows its saved text until the next move. An open Edit shows its
+    // buffer, as Value does.
+    void textBytesUeberBlockgrenzen() {
+        QFETCH(bool, geschuetzt);
+        const int n = 1300; // more than two blocks
+        const QString pfad = datei(geschuetzt, uR"(
+CREATE TABLE K (Nr INTEGER PRIMARY KEY, BLZ TEXT, Konto, Betrag REAL, IBAN VARCHAR(34));
+WITH RECURSIVE z(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM z WHERE i < 1300)
+INSERT INTO K (BLZ, Konto, Betrag) SELECT 'Bänk ' || i, CASE WHEN i % 7 = 0 THEN NULL
+    WHEN i % 3 = 0 THEN i * 1000 ELSE printf('%010d', i) END, i / 4.0 FROM z;
+)"_s);
+        auto db = oeffnen(geschuetzt, pfad);
+        for (int typ : {dbOpenSnapshot, dbOpenDynaset}) {
+            Transaktion t(*db); // one commit, as a run's batch
+            auto rs = db->OpenRecordset(u"K"_s, typ);
+            if (typ == dbOpenDynaset)
+                rs->FelderBeschraenken({1, 2, 3});
+            int i = 0;
+            for (; !rs->Eof(); rs->MoveNext()) {
+                ++i;
+                auto bytes = [&](int feld, bool* istNull = nullptr) {
+                    const std::string_view t = rs->TextBytes(feld, istNull);
+                    return QByteArray(t.data(), qsizetype(t.size()));
+                };
+                QCOMPARE(bytes(1), u"Bänk %1"_s.arg(i).toUtf8());
+                bool istNull = false;
+                const QByteArray konto = bytes(2, &istNull);
+                QCOMPARE(istNull, i % 7 == 0);
+                QCOMPARE(konto, istNull ? QByteArray("")
+                                        : (i % 3 == 0 ? QByteArray::number(i * 1000)
+                                                      : QString::asprintf("%010d", i).toUtf8()));
+                QCOMPARE(bytes(3), AlsText(rs->Value(3)).toUtf8());
+                if (typ == dbOpenSnapshot) {
+                    QCOMPARE(bytes(4, &istNull), QByteArray(""));
+                    QVERIFY(istNull);
+                    continue;
+                }
+                const QByteArray iban = "DE" + QByteArray::number(i) + "\xc3\xa4";
+                const Recordset::ByteZuweisung z[] = {{4, std::string_view(iban.constData(), size_t(iban.size()))}};
+                QVERIFY(rs->BytesSpeichern(z));
+                QCOMPARE(bytes(4), iban);
+                QCOMPARE(rs->Value(4), QVariant(QString::fromUtf8(iban)));
+                QCOMPARE(bytes(1), u"Bänk %1"_s.arg(i).toUtf8());
+                if (i % 500 == 0) {
+                    rs->Edit();
+                    rs->SetValue(1, u"im Puffer"_s);
+                    QCOMPARE(bytes(1), QByteArray("im Puffer"));
+                    QCOMPARE(bytes(4), iban);
+                    rs->CancelUpdate();
+                }
+            }
+            QCOMPARE(i, n);
+            QCOMPARE(rs->RecordCount(), long(n));
+            rs->Close();
+            t.commit();
+        }
+        auto pruefen = db->OpenRecordset(u"K"_s, dbOpenSnapshot);
+        int i = 0;
+        for (; !pruefen->Eof(); pruefen->MoveNext()) {
+            ++i;
+            QCOMPARE(pruefen->Value(u"IBAN"_s), QVariant(u"DE%1ä"_s.arg(i)));
+        }
+        QCOMPARE(i, n);
+    }
+    void textBytesUeberBlockgrenzen_data() { nurBackends(); }
+
+    // BytesSpeichern takes a text exactly when TexteSpeichern takes it as a
+    // QString, and the record shows the same afterwards; where it declines,
+    // the general way (Edit, SetValue, Update) saves or fails as after a
+    // declined TexteSpeichern. A column's maximum length counts characters
+    // (UTF-16 units, as a QString does), not bytes.
+    void bytesWieTexte_data() {
+        backendSpalte();
+        QTest::addColumn<QString>("spaltentyp");
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QList<int>>("felder"); // 1 = X, 2 = Y (TEXT), 3 does not exist
+        QTest::addColumn<bool>("genommen");
+        QTest::addColumn<int>("fehler"); // of the general way after a decline
+        const QList<int> x{1};
+        const QByteArray gruesse("Gr\xc3\xbc\xc3\x9f" "e"); // 5 characters, 7 bytes
+        for (bool g : {false, true}) {
+            const char* b = backendName(g);
+            QTest::addRow("%s passt nach Zeichen, nicht nach Bytes", b)
+                << g << u"VARCHAR(5)"_s << gruesse << x << true << 0;
+            QTest::addRow("%s ein Zeichen zu lang mit Umlauten", b)
+                << g << u"VARCHAR(4)"_s << gruesse << x << false << int(nr::FeldZuKlein);
+            QTest::addRow("%s ASCII genau passend", b) << g << u"VARCHAR(5)"_s << QByteArray("12345") << x << true << 0;
+            QTest::addRow("%s ASCII ein Zeichen zu lang", b)
+                << g << u"VARCHAR(5)"_s << QByteArray("123456") << x << false << int(nr::FeldZuKlein);
+            QTest::addRow("%s Emoji zählt zwei", b)
+                << g << u"CHAR(1)"_s << QByteArray("\xf0\x9f\x98\x80") << x << false << int(nr::FeldZuKlein);
+            QTest::addRow("%s Emoji passt in zwei", b)
+                << g << u"CHAR(2)"_s << QByteArray("\xf0\x9f\x98\x80") << x << true << 0;
+            QTest::addRow("%s TEXT ohne Länge", b) << g << u"TEXT"_s << gruesse << x << true << 0;
+            QTest::addRow("%s Spalte ohne Typ", b) << g << u""_s << gruesse << x << true << 0;
+            QTest::addRow("%s BLOB-Spalte", b) << g << u"BLOB"_s << gruesse << x << true << 0;
+            QTest::addRow("%s INTEGER wandelt um", b) << g << u"INTEGER"_s << QByteArray("42") << x << false << 0;
+            QTest::addRow("%s INTEGER kann nicht umwandeln", b)
+                << g << u"INTEGER"_s << QByteArray("zwÃ¶lf") << x << false << int(nr::Typumwandlung);
+            QTest::addRow("%s REAL wandelt um", b) << g << u"REAL"_s << QByteArray("2,5") << x << false << 0;
+            if (!g) // the engine of protected files predates generated columns
+                QTest::addRow("%s berechnete Spalte", b)
+                    << g << u"TEXT GENERATED ALWAYS AS ('fest') VIRTUAL"_s << QByteArray("a") << x << false
+                    << int(nr::FeldNichtAktualisierbar);
+            QTest::addRow("%s zwei Felder", b) << g << u"VARCHAR(5)"_s << gruesse << QList<int>{2, 1} << true << 0;
+            QTest::addRow("%s ein Feld doppelt", b) << g << u"TEXT"_s << gruesse << QList<int>{1, 1} << false << 0;
+            QTest::addRow("%s Feld gibt es nicht", b)
+                << g << u"TEXT"_s << gruesse << QList<int>{1, 3} << false << int(nr::ElementNichtGefunden);
+            QTest::addRow("%s keine Felder", b) << g << u"TEXT"_s << gruesse << QList<int>{} << true << 0;
+            QTest::addRow("%s leerer Text", b) << g << u"VARCHAR(1)"_s << QByteArray("") << x << true << 0;
+            // What a QString makes of them is saved: U+FFFD for a malformed
+            // byte, nothing for a leading byte order mark.
+            QTest::addRow("%s kein UTF-8", b) << g << u"TEXT"_s << QByteArray("A\xff") << x << true << 0;
+            QTest::addRow("%s abgeschnittene Folge", b)
+                << g << u"VARCHAR(2)"_s << QByteArray("\xe2\x82") << x << true << 0;
+            QTest::addRow("%s Bytereihenfolgemarke", b)
+                << g << u"VARCHAR(1)"_s << QByteArray("\xef\xbb\xbfK") << x << true << 0;
+        }
+    }
+    void bytesWieTexte() {
+        QFETCH(bool, geschuetzt);
+        QFETCH(QString, spaltentyp);
+        QFETCH(QByteArray, utf8);
+        QFETCH(QList<int>, felder);
+        QFETCH(bool, genommen);
+        QFETCH(int, fehler);
+        const QString schema = u"CREATE TABLE W (Nr INTEGER PRIMARY KEY, X %1, Y TEXT);"
+                               "INSERT INTO W (Nr) VALUES (1), (2);"_s.arg(spaltentyp);
+        // The same save, once with QStrings and once with bytes, each on a
+        // file of its own: what it returned, raised, saved and shows.
+        struct Ausgang {
+            bool genommen = false;
+            int fehler = 0;
+            QStringList aktuell, inhalt;
+            QByteArrayList textBytes, alsText; // of each field after the save
+        };
+        auto speichern = [&](bool alsBytes) {
+            const QString pfad = datei(geschuetzt, schema);
+            auto db = oeffnen(geschuetzt, pfad);
+            auto rs = db->OpenRecordset(u"W"_s, dbOpenDynaset);
+            const QString text = QString::fromUtf8(utf8);
+            std::vector<Recordset::TextZuweisung> texte;
+            std::vector<Recordset::ByteZuweisung> bytes;
+            for (int f : felder) {
+                texte.push_back({f, &text});
+                bytes.push_back({f, std::string_view(utf8.constData(), size_t(utf8.size()))});
+            }
+            Ausgang a;
+            a.fehler = fehlerNr([&] {
+                a.genommen = alsBytes ? rs->BytesSpeichern(bytes) : rs->TexteSpeichern(texte);
+                if (!a.genommen) {
+                    rs->Edit();
+                    for (int f : felder)
+                        rs->SetValue(f, text);
+                    rs->Update();
+                }
+            });
+            rs->CancelUpdate();
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->Value(i);
+                a.aktuell << alsText(v) + u":"_s + QString::fromLatin1(v.typeName());
+                const std::string_view t = rs->TextBytes(i, nullptr);
+                a.textBytes << QByteArray(t.data(), qsizetype(t.size()));
+                a.alsText << (IstNull(v) ? QByteArray("") : AlsText(v).toUtf8());
+            }
+            rs->Close();
+            db->Close();
+            a.inhalt = inhalt(*oeffnen(geschuetzt, pfad), u"W"_s);
+            return a;
+        };
+        const Ausgang texte = speichern(false);
+        const Ausgang bytes = speichern(true);
+        QCOMPARE(bytes.genommen, genommen);
+        QCOMPARE(bytes.fehler, fehler);
+        QCOMPARE(bytes.genommen, texte.genommen);
+        QCOMPARE(bytes.fehler, texte.fehler);
+        QCOMPARE(bytes.aktuell, texte.aktuell);
+        QCOMPARE(bytes.inhalt, texte.inhalt);
+        QCOMPARE(bytes.textBytes, bytes.alsText);
+        QCOMPARE(texte.textBytes, texte.alsText);
+    }
+
+    // Where Edit would fail, BytesSpeichern does nothing and says so; a
+    // record deleted under the recordset fails as Update does; a text
+    // without memory (a null view) is an empty text, not a Null.
+    void bytesSpeichernGrenzen() {
+        QFETCH(bool, geschuetzt);
+        QString pfad;
+        auto db = kunden(geschuetzt, &pfad);
+        const Recordset::ByteZuweisung notiz[] = {{6, "neu"}};
+        {
+            auto rs = db->OpenRecordset(u"Kunden"_s, dbOpenSnapshot);
+            QVERIFY(!rs->BytesSpeichern(notiz));
+        }
+        auto rs = db->OpenRecordset(u"Kunden"_s, dbOpenDynaset);
+        rs->Edit();
+        QVERIFY(!rs->BytesSpeichern(notiz));
+        rs->CancelUpdate();
+        const Recordset::ByteZuweisung ohne[] = {{6, std::string_view()}};
+        QVERIFY(rs->BytesSpeichern(ohne));
+        QCOMPARE(rs->Value(6), QVariant(QString()));
+        {
+            auto zweite = oeffnen(geschuetzt, pfad);
+            auto pruefen = zweite->OpenRecordset(u"Kunden"_s, dbOpenSnapshot);
+            QVERIFY(!IstNull(pruefen->Value(6)));
+            QCOMPARE(pruefen->Value(6), QVariant(u""_s));
+        }
+        rs->MoveNext();
+        {
+            auto zweite = oeffnen(geschuetzt, pfad);
+            const QString loeschen = u"DELETE FROM Kunden WHERE ID = 2"_s;
+            if (geschuetzt)
+                sqlcipher::schemaAusfuehren(*zweite, loeschen);
+            else
+                sqlite::schemaAusfuehren(*zweite, loeschen);
+        }
+        QCOMPARE(fehlerNr([&] { rs->BytesSpeichern(notiz); }), nr::DatensatzGeloescht);
+        rs->MoveNext();
+        rs->MoveNext();
+        QVERIFY(rs->Eof());
+        QVERIFY(!rs->BytesSpeichern(notiz));
+        rs->Close();
+        QVERIFY(!rs->BytesSpeichern(notiz));
+    }
+    void bytesSpeichernGrenzen_data() { nurBackends(); }
 };
 
 QTEST_GUILESS_MAIN(TestDao)

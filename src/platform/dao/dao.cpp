@@ -193,7 +193,7 @@ QVariant GepufferterRecordset::Value(int index) const {
     pruefeOffen();
     if (m_eof)
         keinDatensatz();
-    return m_zeile[index];
+    return zeilenwert(index);
 }
 
 void GepufferterRecordset::SetValue(int index, const QVariant& wert) {
@@ -311,7 +311,7 @@ bool GepufferterRecordset::TexteSpeichern(std::span<const TextZuweisung> werte) 
         datensatzGeloescht();
     // The current record shows what was saved until the next move.
     for (qsizetype i = 0; i < m_felder.size(); ++i)
-        m_zeile[m_felder[i]] = *m_texte[size_t(i)];
+        zeileSetzen(m_felder[i], *m_texte[size_t(i)]);
     return true;
 }
 
@@ -336,7 +336,7 @@ void GepufferterRecordset::Update() {
             datensatzGeloescht();
         // The current record shows what was saved until the next move.
         for (int i : std::as_const(m_felder))
-            m_zeile[i] = m_puffer[i];
+            zeileSetzen(i, m_puffer[i]);
     }
     m_modus = Modus::Keiner;
 }

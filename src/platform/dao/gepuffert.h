@@ -63,6 +63,15 @@ protected:
         Q_UNUSED(text);
         return false;
     }
+    // The current record's value of a field (the record is there, the
+    // field exists): a backend that keeps its rows in a form of its own
+    // makes the value here.
+    virtual QVariant zeilenwert(int index) const { return m_zeile[index]; }
+    // A saved value the current record shows until the next move.
+    virtual void zeileSetzen(int index, const QVariant& wert) { m_zeile[index] = wert; }
+    // Whether an AddNew or Edit is open.
+    bool inBearbeitung() const { return m_modus != Modus::Keiner; }
+
     // The UPDATE of the typed save: texts[i] bound for felder[i], then the key values.
     virtual long texteAusfuehren(const QString& sql, const QVector<int>& felder, const QString* const* texte,
                                  const QVector<QVariant>& schluessel) {
