@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < 5; ++i)
         f.txtDaten(i)->SetCheckValue(1);
     f.chkTest()->SetValue(0);
+    // As the command line's --bei-fehler weiter: failures are gone on from without a question.
+    f.chkOhneNachfrage()->SetValue(1);
     QCoreApplication::processEvents();
 
     const long vorher = statusKb("VmRSS");

@@ -76,8 +76,8 @@ for runde in $(seq 1 "$RUNDEN"); do
         awk -v n="$N" -v tk="$t_s" -v tf="$t_f" -v mf="$m_f" -v vor="$rss_vor" -v sp="$rss_spitze" -v mb="$modell_b" \
             -v z="$z_f" -v r="$rollen_ms" 'BEGIN {
             printf "  Fenster:         %8.0f Datensätze/s  (%.2f s, Spitze %.1f MB, %d Zeilen in der Liste)\n", n/tf, tf, mf/1024, z
-            printf "  Fenster/CLI:     %.2f der Laufzeit des Befehlszeilenprogramms (Ziel: höchstens 1,3)\n", tf/tk
-            printf "  Speicher:        %.0f Byte je Zeile über dem offenen Fenster (Ziel: höchstens 150), Liste selbst %.0f Byte je Zeile\n", (sp-vor)*1024/z, mb/z
+            printf "  Fenster/CLI:     %.2f der Laufzeit des Befehlszeilenprogramms (Ziel: höchstens 1,1)\n", tf/tk
+            printf "  Speicher:        %.0f Byte je Zeile über dem offenen Fenster (Ziel: höchstens 120), Liste selbst %.0f Byte je Zeile\n", (sp-vor)*1024/z, mb/z
             printf "  Blättern:        50 Sprünge durch die volle Liste in %d ms\n", r
         }'
         cmp -s <(sqlite3 "$TMP/kunden.db" "SELECT IBAN, BIC, Bankname FROM Kunden ORDER BY Nr") \

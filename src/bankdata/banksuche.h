@@ -36,10 +36,10 @@ public:
     explicit Bankverzeichnis(const Programmdatenbank& programmdatenbank);
 
     struct Bank {
-        QString name, bic;           // as the table holds them; empty when Null
+        QString name, bic;            // as the table holds them; empty when Null
         QByteArray nameUtf8, bicUtf8; // the same, encoded once for writing
         bool nameNull = false, bicNull = false;
-        quint16 methode = 0;   // index into methode(); 0 = the table names none
+        quint16 methode = 0;    // index into methode(); 0 = the table names none
         bool geloescht = false; // marked for deletion
         QString nachfolger;     // a deleted code's successor (eight digits, not 0), else empty
         QString ibanRegel;      // an IBAN rule other than the standard one (0000), else empty

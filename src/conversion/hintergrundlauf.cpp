@@ -15,11 +15,11 @@ namespace {
 
 // What the run said since the last batch, in order; the progress only as its latest count.
 struct Stapel {
-    enum class Art : quint8 { Zeile, Zelle, Rot, Hinweise, Markierung, Fehler };
+    enum class Art : quint8 { Zeile, Zelle, Rot, Hinweise, Markierung, Fehler, Frage };
     struct Eintrag {
         Art art;
         int spalte;
-        long zahl;  // a number, or where a cell's bytes end in `bytes`
+        long zahl; // a number, or where a cell's bytes end in `bytes`
         QString text;
     };
     std::vector<Eintrag> eintraege;
@@ -38,15 +38,28 @@ void abspielen(KonvertierungsOberflaeche& ziel, const Stapel& stapel) {
     size_t ab = 0;
     for (const Stapel::Eintrag& e : stapel.eintraege) {
         switch (e.art) {
-        case Art::Zeile: ziel.zeileBeginnen(); break;
+        case Art::Zeile:
+            ziel.zeileBeginnen();
+            break;
         case Art::Zelle:
             ziel.zelleSetzen(ErgebnisSpalte(e.spalte), std::string_view(stapel.bytes).substr(ab, size_t(e.zahl) - ab));
             ab = size_t(e.zahl);
             break;
-        case Art::Rot: ziel.kontoRotMarkieren(); break;
-        case Art::Hinweise: ziel.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text}); break;
-        case Art::Markierung: ziel.datensatzFehlgeschlagen(e.zahl, e.text); break;
-        case Art::Fehler: ziel.fehlerAufgetreten(Fehler(int(e.zahl), e.text)); break;
+        case Art::Rot:
+            ziel.kontoRotMarkieren();
+            break;
+        case Art::Frage:
+            ziel.frage(e.text, int(e.zahl)); // answered No by the job, told all the same
+            break;
+        case Art::Hinweise:
+            ziel.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text});
+            break;
+        case Art::Markierung:
+            ziel.datensatzFehlgeschlagen(e.zahl, e.text);
+            break;
+        case Art::Fehler:
+            ziel.fehlerAufgetreten(Fehler(int(e.zahl), e.text));
+            break;
         }
     }
     if (stapel.fortschritt >= 0)
@@ -56,9 +69,11 @@ void abspielen(KonvertierungsOberflaeche& ziel, const Stapel& stapel) {
 // The surface the run sees on its own thread.
 class Bruecke : public KonvertierungsOberflaeche {
 public:
-    Bruecke(KonvertierungsOberflaeche& ziel, QObject& empfaenger, const std::atomic<bool>& abbruch)
-        : m_ziel(ziel), m_empfaenger(empfaenger), m_abbruch(abbruch), m_frei(StapelHoechstens),
-          m_seit(std::chrono::steady_clock::now()) {}
+    // `ohneNachfrage`: the front end answers every question No without showing it.
+    Bruecke(KonvertierungsOberflaeche& ziel, QObject& empfaenger, const std::atomic<bool>& abbruch,
+            bool ohneNachfrage)
+        : m_ziel(ziel), m_empfaenger(empfaenger), m_abbruch(abbruch), m_ohneNachfrage(ohneNachfrage),
+          m_frei(StapelHoechstens), m_seit(std::chrono::steady_clock::now()) {}
 
     void zeileBeginnen() override { merken(Stapel::Art::Zeile); }
     void zelleSetzen(ErgebnisSpalte spalte, std::string_view text) override {
@@ -83,14 +98,19 @@ public:
     void fortschritt(long n) override {
         m_stapel.fortschritt = n;
         // A look at the clock every 64 records.
-        if ((n & 63) == 0 && (m_stapel.eintraege.size() >= StapelEintraege ||
-                              std::chrono::steady_clock::now() - m_seit >= StapelZeit))
+        if ((n & 63) == 0 &&
+            (m_stapel.eintraege.size() >= StapelEintraege || std::chrono::steady_clock::now() - m_seit >= StapelZeit))
             senden();
     }
     bool abbruchGewuenscht() override { return m_abbruch.load(std::memory_order_relaxed); }
 
-    // Questions and messages find every row before them shown.
+    // Questions and messages find every row before them shown. A question
+    // no one sees goes along with the rows, and the run does not wait.
     bool frage(const QString& text, int style) override {
+        if (m_ohneNachfrage) {
+            m_stapel.eintraege.push_back({Stapel::Art::Frage, 0, long(style), text});
+            return false;
+        }
         bool ja = false;
         warten([&] { ja = m_ziel.frage(text, style); });
         return ja;
@@ -131,6 +151,7 @@ private:
     KonvertierungsOberflaeche& m_ziel;
     QObject& m_empfaenger;
     const std::atomic<bool>& m_abbruch;
+    const bool m_ohneNachfrage;
     QSemaphore m_frei;
     Stapel m_stapel;
     std::chrono::steady_clock::time_point m_seit;
@@ -143,12 +164,13 @@ KonvertierungsErgebnis HintergrundLauf::ausfuehren(const KonvertierungsAuftrag& 
     m_abbruch.store(false);
     KonvertierungsErgebnis ergebnis;
     QEventLoop schleife;
-    Bruecke bruecke(m_ziel, m_empfaenger, m_abbruch);
+    Bruecke bruecke(m_ziel, m_empfaenger, m_abbruch, auftrag.ohneNachfrage);
     std::thread lauf([&] {
         ergebnis = KonvertierungAusfuehren(auftrag, *banken, bruecke);
         bruecke.senden();
         // Queued after the last batch: the loop ends once everything is shown.
-        QMetaObject::invokeMethod(&m_empfaenger, [&schleife] { schleife.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_empfaenger, [&schleife] { schleife.quit(); }, Qt::QueuedConnection);
     });
     schleife.exec();
     lauf.join();

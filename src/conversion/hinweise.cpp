@@ -168,7 +168,8 @@ const QString& HinweisPruefer::text(const Bankverzeichnis::Bank* bank, quint32 a
 
 const Hinweise& HinweisPruefer::pruefen(const QString& blz, const QString& konto) {
     const QByteArray b = blz.toUtf8(), k = konto.toUtf8();
-    return pruefen(std::string_view(b.constData(), size_t(b.size())), std::string_view(k.constData(), size_t(k.size())));
+    return pruefen(std::string_view(b.constData(), size_t(b.size())),
+                   std::string_view(k.constData(), size_t(k.size())));
 }
 
 const Hinweise& HinweisPruefer::pruefen(std::string_view blz, std::string_view konto) {
@@ -197,7 +198,8 @@ const Hinweise& HinweisPruefer::pruefen(std::string_view blz, std::string_view k
 
     // Characters, not bytes, count for the code's length.
     qsizetype blzLaenge = qsizetype(blz.size());
-    if (blzLaenge < 32 && std::any_of(blz.begin(), blz.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (blzLaenge < 32 &&
+        std::any_of(blz.begin(), blz.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         blzLaenge = QString::fromUtf8(blz.data(), blzLaenge).size();
     const Bankverzeichnis::Bank* bank = nullptr;
     if (blzLaenge < 8) {

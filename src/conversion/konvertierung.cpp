@@ -3,13 +3,13 @@
 #include "bankdata/banksuche.h"
 #include "hinweise.h"
 #include "modiban.h"
-#include "schritte.h"
-#include "speichern.h"
-#include "zielfelder.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/fehlernummern.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
+#include "schritte.h"
+#include "speichern.h"
+#include "zielfelder.h"
 
 #include <QLocale>
 
@@ -35,7 +35,8 @@ std::string_view Bytes(const QByteArray& b) {
 class Lauf {
 public:
     Lauf(const KonvertierungsAuftrag& auftrag, const Bankverzeichnis& banken, KonvertierungsOberflaeche& ui)
-        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_s(m_aufschub, auftrag.ohneNachfrage), m_banken(banken), m_hinweise(banken) {}
+        : m_a(auftrag), m_aufschub(ui), m_ui(m_aufschub), m_s(m_aufschub, auftrag.ohneNachfrage), m_banken(banken),
+          m_hinweise(banken) {}
 
     KonvertierungsErgebnis ausfuehren() {
         KonvertierungsErgebnis ergebnis;
@@ -88,7 +89,7 @@ private:
             return false;
         }
         m_speicher = std::make_unique<Speicher>(m_s, m_aufschub, *m_db, *m_rs,
-                                                m_a.stapelGroesse > 0                 ? m_a.stapelGroesse
+                                                m_a.stapelGroesse > 0               ? m_a.stapelGroesse
                                                 : m_a.quelle.art == QuellArt::Datei ? 100000
                                                                                     : 10000,
                                                 m_index, m_indexFehler, m_a);
@@ -120,8 +121,9 @@ private:
         m_ui.zelleSetzen(ErgebnisSpalte::Konto, m_konto);
         // Records without bank code or account number are listed, not processed.
         if (m_blz.empty() || m_konto.empty())
-            m_s.nichtVerarbeitet(QStringLiteral("Nicht verarbeitet: ") + (m_blz.empty() ? QStringLiteral("Bankleitzahl fehlt")
-                                                                                         : QStringLiteral("Kontonummer fehlt")));
+            m_s.nichtVerarbeitet(QStringLiteral("Nicht verarbeitet: ") + (m_blz.empty()
+                                                                              ? QStringLiteral("Bankleitzahl fehlt")
+                                                                              : QStringLiteral("Kontonummer fehlt")));
         else if (!bearbeiten(nr))
             return false;
         if (m_s.datensatzFehler)
@@ -205,8 +207,8 @@ private:
             m_ui.meldung(QStringLiteral("Konvertierung und Test erfolgreich abgeschlossen!"),
                          vb::OKOnly + vb::Information);
         } else {
-            m_ui.meldung(QStringLiteral("Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!") + konst::CRLF +
-                             QStringLiteral("Es wurden ") + QString::number(datensatznummer - 1) +
+            m_ui.meldung(QStringLiteral("Konvertierung und Verarbeitung der Daten erfolgreich abgeschlossen!") +
+                             konst::CRLF + QStringLiteral("Es wurden ") + QString::number(datensatznummer - 1) +
                              QStringLiteral(" Datensätze geschrieben!"),
                          vb::OKOnly + vb::Information);
         }

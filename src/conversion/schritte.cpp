@@ -7,9 +7,12 @@
 
 QString Schritte::phasenText() const {
     switch (phase) {
-    case Phase::Iban: return QStringLiteral("IBAN nicht gebildet: ");
-    case Phase::Schreiben: return QStringLiteral("Nicht gespeichert: ");
-    default: return QStringLiteral("Nicht verarbeitet: ");
+    case Phase::Iban:
+        return QStringLiteral("IBAN nicht gebildet: ");
+    case Phase::Schreiben:
+        return QStringLiteral("Nicht gespeichert: ");
+    default:
+        return QStringLiteral("Nicht verarbeitet: ");
     }
 }
 
@@ -59,12 +62,13 @@ Ausgang Schritte::behandeln(const Fehler& f) {
                    ? Ausgang::Ende
                    : Ausgang::Weiter;
     case dao::nr::NurLesen:
-        ui.meldung(QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!"),
-                   vb::OKOnly + vb::Exclamation);
+        ui.meldung(
+            QStringLiteral("Die Tabelle hat keinen eindeutigen Primärkey, welches das Speichern der Daten verhindert!"),
+            vb::OKOnly + vb::Exclamation);
         return Ausgang::Ende;
     default:
-        if (ui.frage(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.") + konst::CRLF +
-                         QStringLiteral("Abbruch?"),
+        if (ui.frage(QStringLiteral("Nicht erkennbarer Fehler ist beim ermitteln der Daten aufgetreten.") +
+                         konst::CRLF + QStringLiteral("Abbruch?"),
                      vb::YesNo + vb::Exclamation)) {
             if (zeileDa)
                 ui.kontoRotMarkieren();

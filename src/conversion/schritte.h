@@ -66,13 +66,13 @@ public:
     long listeOrdnen();
 
     KonvertierungsOberflaeche& ui;
-    std::vector<long> liste;      // records not processed
+    std::vector<long> liste; // records not processed
     Phase phase = Phase::Lesen;
-    bool datensatzFehler = false; // a step of the record at hand failed
-    QString grund;                // why, as its row's mark says
-    QString letzterFehler;        // the description of the latest failure
-    bool zeileDa = false;         // a row has been begun
-    long zeileFuer = 0;           // the record whose row was begun last
+    bool datensatzFehler = false;        // a step of the record at hand failed
+    QString grund;                       // why, as its row's mark says
+    QString letzterFehler;               // the description of the latest failure
+    bool zeileDa = false;                // a row has been begun
+    long zeileFuer = 0;                  // the record whose row was begun last
     std::optional<Fehler> abbruchFehler; // the failure that ended the run without a question
 
 private:

@@ -58,12 +58,18 @@ void Aufschub::abspielen(size_t bis) {
             m_ui.zeileBeginnen();
             ++m_zeilenGezeigt;
             break;
-        case Art::Markierung: m_ui.datensatzFehlgeschlagen(e.zahl, e.text); break;
+        case Art::Markierung:
+            m_ui.datensatzFehlgeschlagen(e.zahl, e.text);
+            break;
         case Art::Zelle:
             m_ui.zelleSetzen(ErgebnisSpalte(e.zahl), std::string_view(e.bytes.constData(), size_t(e.bytes.size())));
             break;
-        case Art::Fortschritt: m_ui.fortschritt(e.zahl); break;
-        case Art::Hinweis: m_ui.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text}); break;
+        case Art::Fortschritt:
+            m_ui.fortschritt(e.zahl);
+            break;
+        case Art::Hinweis:
+            m_ui.hinweiseSetzen(Hinweise{quint32(e.zahl), e.text});
+            break;
         }
     }
     if (m_gespielt >= m_log.size())
