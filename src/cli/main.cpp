@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -387,12 +388,12 @@ private:
             m_bytes[int(ErgebnisSpalte::Konto)].append(" (!)");
         for (int i = 0; i < Hinweis; ++i) {
             if (i)
-                m_puffer.append(';');
+                m_puffer += ';';
             bytesAnhaengen(m_bytes[i]);
         }
-        m_puffer.append(';');
+        m_puffer += ';';
         feldAnhaengen(m_zellen[Hinweis]);
-        m_puffer.append('\n');
+        m_puffer += '\n';
         if (m_csv) {
             if (m_rot)
                 m_bytes[int(ErgebnisSpalte::Konto)].resize(m_bytes[int(ErgebnisSpalte::Konto)].size() - 4);
@@ -401,14 +402,14 @@ private:
             m_csv->zeile(m_zellen);
         }
         if (m_puffer.size() > (1 << 16) - 512) {
-            std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
+            std::fwrite(m_puffer.data(), 1, m_puffer.size(), stdout);
             m_puffer.clear();
         }
     }
     // Rows are collected and written in large blocks; everything else waits for them.
     void pufferSchreiben() {
-        if (!m_puffer.isEmpty())
-            std::fwrite(m_puffer.constData(), 1, size_t(m_puffer.size()), stdout);
+        if (!m_puffer.empty())
+            std::fwrite(m_puffer.data(), 1, m_puffer.size(), stdout);
         m_puffer.clear();
         std::fflush(stdout);
     }
@@ -422,23 +423,24 @@ private:
     // text's memory, so its address names it).
     // The run's UTF-8 cells as they are, quoted the same way.
     void bytesAnhaengen(const std::string& text) {
-        if (text.find_first_of(";\"\r\n") == std::string::npos) {
-            m_puffer.append(text.data(), qsizetype(text.size()));
+        if (std::none_of(text.begin(), text.end(),
+                         [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; })) {
+            m_puffer.append(text);
             return;
         }
-        m_puffer.append('"');
+        m_puffer += '"';
         for (const char c : text) {
             if (c == '"')
-                m_puffer.append('"');
-            m_puffer.append(c);
+                m_puffer += '"';
+            m_puffer += c;
         }
-        m_puffer.append('"');
+        m_puffer += '"';
     }
     void feldAnhaengen(const QString& text) {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
         const qsizetype n = text.size();
-        const qsizetype alt = m_puffer.size();
-        m_puffer.resize(alt + n);
+        const size_t alt = m_puffer.size();
+        m_puffer.resize(alt + size_t(n));
         char* ziel = m_puffer.data() + alt;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
@@ -450,7 +452,7 @@ private:
                         m_kodiert.clear();
                     it = m_kodiert.insert(p, {text, feldKodieren(text)});
                 }
-                m_puffer.append(it->second);
+                m_puffer.append(it->second.constData(), size_t(it->second.size()));
                 return;
             }
             ziel[i] = char(c);
@@ -485,7 +487,7 @@ private:
     quint32 m_arten = 0;    // the hints of the open row
     QHash<QString, QString> m_marken; // the hint texts with a mark, by the row's hints and reason
     long m_zeilenNummer = 0; // rows begun: row i belongs to record i
-    QByteArray m_puffer;
+    std::string m_puffer; // keeps its room when cleared
     ErgebnisCsv* m_csv;
     hinweis::Zaehler m_zaehler;
     QHash<const char16_t*, std::pair<QString, QByteArray>> m_kodiert;

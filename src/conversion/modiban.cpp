@@ -41,12 +41,22 @@ template <typename Zeichen> qint64 Pruefziffern(const Zeichen* bban, const Zeich
         // The common case: digits only, and at most 28 of them, so the number
         // fits the decimal range. Its remainder is taken digit by digit, which
         // gives the remainder of the whole number.
-        unsigned rest = 0;
+        // The remainder is taken every 16 digits: below 97 * 10^16 + 10^16,
+        // the number in between fits 64 bits.
+        quint64 rest = 0;
+        int stellen = 0;
+        auto ziffer = [&](unsigned d) {
+            rest = rest * 10 + d;
+            if (++stellen == 16) {
+                rest %= 97;
+                stellen = 0;
+            }
+        };
         for (const Zeichen* q = bban; q != bbanEnde; ++q)
-            rest = (rest * 10 + unsigned(*q - '0')) % 97;
+            ziffer(unsigned(*q - '0'));
         for (const unsigned d : {1u, 3u, 1u, 4u, 0u, 0u})
-            rest = (rest * 10 + d) % 97;
-        return 98 - qint64(rest);
+            ziffer(d);
+        return 98 - qint64(rest % 97);
     }
     // Capital letters count as 10..35; the number is built digit by digit
     // and must fit the 29-digit decimal range. Only the digits 0-9 are numbers.
