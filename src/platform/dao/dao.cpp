@@ -29,11 +29,12 @@ std::string_view Recordset::TextBytes(int index, bool* istNull) {
         return {};
     if (m_textBytes.size() <= size_t(index))
         m_textBytes.resize(size_t(index) + 1);
+    // The same text asked again keeps its bytes where they are: a view
+    // handed out before stays valid.
     QByteArray& puffer = m_textBytes[size_t(index)];
-    if (null)
-        puffer.clear();
-    else
-        puffer = AlsText(v).toUtf8();
+    QByteArray neu = null ? QByteArray() : AlsText(v).toUtf8();
+    if (neu != puffer)
+        puffer = std::move(neu);
     return std::string_view(puffer.constData(), size_t(puffer.size()));
 }
 

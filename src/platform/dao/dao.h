@@ -94,8 +94,9 @@ public:
 
     // For a long run that reads and writes texts without making a QString
     // of each. TextBytes: a field of the current record as UTF-8, valid until
-    // the next MoveNext, save, or TextBytes of the same field; a Null reads
-    // as empty with *istNull set, any other value as AlsText gives it.
+    // the next MoveNext or save (asked again, the same field gives the same
+    // bytes); a Null reads as empty with *istNull set, any other value as
+    // AlsText gives it.
     // BytesSpeichern: TexteSpeichern with UTF-8 texts.
     virtual std::string_view TextBytes(int index, bool* istNull);
     struct ByteZuweisung {
