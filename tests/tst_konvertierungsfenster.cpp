@@ -129,6 +129,18 @@ private:
     }
 
     // Connect, pick the table, map the fields: the window then offers the run.
+    // A table of `anzahl` records of one bank (accounts 1, 2, ...), the window ready to run it.
+    QString langerLauf(int anzahl) {
+        const QString pfad = datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                                           "WHERE i<%1) INSERT INTO Kunden (BLZ, Konto) "
+                                                           "SELECT '37040044', i FROM n;")
+                                                .arg(anzahl));
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        return pfad;
+    }
+
     void bisZumLauf(const QString& quelle, const QString& tabelle, const QStringList& felder) {
         verbinden(quelle);
         tabelleAnklicken(tabelle);
@@ -962,12 +974,7 @@ private Q_SLOTS:
     // ------------------------------------------------------------ the long run: progress, blocked input, cancel
 
     void abbrechenNachDemErstenDatensatz() {
-        const QString pfad =
-            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
-                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', i FROM n;"));
-        bisZumLauf(pfad, QStringLiteral("Kunden"),
-                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
-                    QStringLiteral("Bankname")});
+        const QString pfad = langerLauf(500);
         f().txtDaten(2)->SetCheckValue(1);
         klicken(f().chkTest()); // write mode
         bool gesehen = false;
@@ -1003,12 +1010,7 @@ private Q_SLOTS:
     // installing itself, say) changes nothing of the run's names and BICs,
     // and the window's own thread keeps the database to itself.
     void banktabelleAendertSichWaehrendDesLaufs() {
-        const QString pfad =
-            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
-                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', i FROM n;"));
-        bisZumLauf(pfad, QStringLiteral("Kunden"),
-                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
-                    QStringLiteral("Bankname")});
+        const QString pfad = langerLauf(2000);
         f().txtDaten(2)->SetCheckValue(1);
         klicken(f().chkTest()); // write mode
         dao::Database& banken = m_k->kontext.programmdatenbank().db();
@@ -1040,12 +1042,7 @@ private Q_SLOTS:
     void abbrechenMitTasten() {
         QFETCH(int, taste);
         QFETCH(int, zusatz);
-        const QString pfad =
-            datei(Kunden + QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
-                                          "INSERT INTO Kunden (BLZ, Konto) SELECT '37040044', i FROM n;"));
-        bisZumLauf(pfad, QStringLiteral("Kunden"),
-                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
-                    QStringLiteral("Bankname")});
+        const QString pfad = langerLauf(500);
         QCOMPARE(f().cmdAbbrechen()->text(), QStringLiteral("Abbre&chen"));
         connect(&f(), &frmAccount::laufBegonnen, this, [&] {
             QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : m_f.get();

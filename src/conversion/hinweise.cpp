@@ -173,6 +173,12 @@ const Hinweise& HinweisPruefer::pruefen(const QString& blz, const QString& konto
 }
 
 const Hinweise& HinweisPruefer::pruefen(std::string_view blz, std::string_view konto) {
+    const Bankverzeichnis::Bank* bank = m_banken.gelesen() && achtZiffern(blz) ? m_banken.finden(blz) : nullptr;
+    return pruefen(blz, konto, bank);
+}
+
+const Hinweise& HinweisPruefer::pruefen(std::string_view blz, std::string_view konto,
+                                        const Bankverzeichnis::Bank* gefunden) {
     quint32 arten = 0;
 
     // The account: digits only (then it can be checked), letters, or other characters.
@@ -206,7 +212,8 @@ const Hinweise& HinweisPruefer::pruefen(std::string_view blz, std::string_view k
         // A short code is never in the table; the hint names the cause.
         arten |= BlzKurz;
     } else if (m_banken.gelesen()) {
-        bank = achtZiffern(blz) ? m_banken.finden(blz) : nullptr;
+        // Only eight digits name a bank of the Bundesbank's list.
+        bank = achtZiffern(blz) ? gefunden : nullptr;
         if (!bank) {
             arten |= BlzUnbekannt;
         } else {

@@ -82,6 +82,9 @@ public:
     // as the run read them). The result stays valid until the next call.
     // The run's own call takes the UTF-8 bytes it read.
     const Hinweise& pruefen(std::string_view blz, std::string_view konto);
+    // The same for a caller that has looked the bank up in the directory
+    // already (`bank`: its answer for `blz`, nullptr when none).
+    const Hinweise& pruefen(std::string_view blz, std::string_view konto, const Bankverzeichnis::Bank* bank);
     const Hinweise& pruefen(const QString& blz, const QString& konto);
 
 private:

@@ -136,8 +136,9 @@ private:
         // A found bank without BIC hands out its name before it fails: the name is
         // taken, shown and written; the BIC stays empty and its target keeps its value.
         std::string_view name, bic;
+        const Bankverzeichnis::Bank* b = nullptr; // looked up once, for the cells and the hints
         const Ausgang bank = m_s.schritt([&] {
-            const Bankverzeichnis::Bank* b = m_banken.finden(std::string_view(m_blz));
+            b = m_banken.finden(std::string_view(m_blz));
             if (!b) {
                 name = bic = NichtErmittelbar;
                 return;
@@ -163,7 +164,7 @@ private:
         m_ui.zelleSetzen(ErgebnisSpalte::IBAN, iban);
         // Hints are only shown: they change nothing of what is written.
         if (m_a.hinweise)
-            m_ui.hinweiseSetzen(m_hinweise.pruefen(std::string_view(m_blz), std::string_view(m_konto)));
+            m_ui.hinweiseSetzen(m_hinweise.pruefen(std::string_view(m_blz), std::string_view(m_konto), b));
         if (m_a.testen)
             return true;
         // Written unless testing; edited and saved even with no target ticked.
