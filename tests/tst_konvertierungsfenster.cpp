@@ -262,9 +262,11 @@ private Q_SLOTS:
         zeile("lblAnzahlFelder_2", 210, 1380, 4380, 1380);
         zeile("sErg", 4230, 4380, 9585, 2895);
         zeile("lvErg", 135, 285, 9315, 1770);
-        zeile("lblHinweise", 150, 2070, 5300, 795);
-        zeile("chkHinweise", 5490, 2445, 2280, 285);
+        zeile("lblHinweise", 150, 2070, 4800, 795);
+        zeile("chkHinweise", 5490, 2085, 2280, 285);
+        zeile("cmdRueckgaengig", 5040, 2400, 2730, 375);
         zeile("cmdExport", 7830, 2400, 1620, 375);
+        zeile("chkJournal", 6225, 1080, 1725, 225);
     }
     void steuerelementeAnIhremPlatz() {
         QFETCH(QString, name);
@@ -375,6 +377,8 @@ private Q_SLOTS:
             {f().chkTest(), QStringLiteral("Testen der Daten"), QAccessible::CheckBox},
             {f().chkHinweise(), QStringLiteral("Nur Zeilen mit Hinweis"), QAccessible::CheckBox},
             {f().cmdExport(), QStringLiteral("CSV-Export"), QAccessible::Button},
+            {f().cmdRueckgaengig(), QStringLiteral("Letzten Lauf rückgängig machen"), QAccessible::Button},
+            {f().chkJournal(), QStringLiteral("Rückgängig möglich"), QAccessible::CheckBox},
             {f().sTab(), QStringLiteral("Verfügbare Tabellen"), QAccessible::Grouping},
         };
         for (const Erwartet& e : liste) {

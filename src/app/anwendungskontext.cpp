@@ -46,6 +46,11 @@ QString AnwendungsKontext::listendatei() const {
     return QDir(m_ablage.datenordner).filePath(konst::ListenDatei);
 }
 
+QString AnwendungsKontext::journaldatei() const {
+    const QString eingestellt = m_einstellungen.lesen(einstellung::JournalDatei);
+    return eingestellt.isEmpty() ? QDir(m_ablage.datenordner).filePath(QStringLiteral("Journal.db")) : eingestellt;
+}
+
 bool AnwendungsKontext::DatenbankOeffnen() {
     const QString pfad = programmdatenbankPfad();
     // The user's own copy of the shipped database, made on the first start.

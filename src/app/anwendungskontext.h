@@ -66,6 +66,8 @@ public:
     QString programmdatenbankPfad() const;
     // Where the bank code update puts the downloaded list: BLZ.csv in the data folder.
     QString listendatei() const;
+    // The journal of write runs: the setting "JournalDatei", else Journal.db in the data folder.
+    QString journaldatei() const;
 
     Programmdatenbank& programmdatenbank() { return *m_programmdatenbank; }
     const Programmdatenbank& programmdatenbank() const { return *m_programmdatenbank; }

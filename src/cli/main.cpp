@@ -8,9 +8,11 @@
 #include "conversion/ergebnisexport.h"
 #include "conversion/hinweise.h"
 #include "conversion/ibanzeilen.h"
+#include "conversion/journal.h"
 #include "conversion/konvertierung.h"
 #include "conversion/modiban.h"
 #include "conversion/quelle.h"
+#include "conversion/rueckgaengig.h"
 #include "platform/dao/odbcquellen.h"
 #include "platform/fehler.h"
 #include "platform/inet/qtherunterlader.h"
@@ -57,6 +59,12 @@ const char* const Hilfe =
     "                          \"UpdateAdresse\" herunter und installiert sie\n"
     "  --trotzdem              (bankdaten-import, bankdaten-update) installiert auch eine\n"
     "                          Liste mit deutlich weniger Banken als die installierte\n"
+    "  laeufe                  listet die Schreibläufe des Journals, den neuesten zuerst:\n"
+    "                          \"Nr;Datum;Art;Quelle;Tabelle;Datensätze;Rückgängig\"\n"
+    "  rueckgaengig [NUMMER]   macht den neuesten noch nicht rückgängig gemachten Lauf\n"
+    "                          rückgängig, oder den genannten; ein Datensatz, der seit dem Lauf\n"
+    "                          geändert wurde, bleibt und wird genannt. Mit --art und --quelle\n"
+    "                          lässt sich die Quelle neu angeben (etwa mit Kennwort)\n"
     "\n"
     "Optionen für tabellen, felder und konvertieren:\n"
     "  --art datei|odbc|connect  Art der Datenquelle (Vorgabe: datei)\n"
@@ -76,12 +84,16 @@ const char* const Hilfe =
     "                            gefragt, sonst abgebrochen\n"
     "  --csv DATEI               speichert die Ergebnisliste zusätzlich als CSV-Datei\n"
     "                            (UTF-8, Semikolon, Kopfzeile, alle sechs Spalten)\n"
+    "  --ohne-journal            schreibt, ohne die alten Werte im Journal festzuhalten\n"
+    "                            (der Lauf lässt sich dann nicht rückgängig machen)\n"
     "\n"
     "Rückgabewert: 0 Erfolg, 1 Datensätze konnten nicht verarbeitet werden,\n"
     "2 Verbindungsfehler, Abbruch, falscher Aufruf oder CSV-Datei nicht geschrieben.\n"
     "Für bankdaten-import und bankdaten-update: 0 installiert, 1 Liste abgelehnt (die\n"
     "Bankleitzahlen bleiben unverändert), 2 falscher Aufruf, Programmdatenbank nicht\n"
-    "geöffnet oder Download fehlgeschlagen.\n";
+    "geöffnet oder Download fehlgeschlagen.\n"
+    "Für rueckgaengig: 0 jeder Datensatz zurückgesetzt (oder nichts zu tun), 1 Datensätze\n"
+    "blieben, 2 Quelle oder Journal nicht geöffnet, kein solcher Lauf oder Abbruch.\n";
 
 void schreiben(std::FILE* ziel, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -126,7 +138,8 @@ Optionen lesen(const QStringList& args, int ab) {
         QStringLiteral("--blz-feld"), QStringLiteral("--konto-feld"), QStringLiteral("--iban-feld"),
         QStringLiteral("--bic-feld"), QStringLiteral("--bankname-feld"), QStringLiteral("--bei-fehler"),
         QStringLiteral("--csv")};
-    static const QStringList ohneWert{QStringLiteral("--schreiben"), QStringLiteral("--trotzdem")};
+    static const QStringList ohneWert{QStringLiteral("--schreiben"), QStringLiteral("--trotzdem"),
+                                      QStringLiteral("--ohne-journal")};
     Optionen o;
     for (int i = ab; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -608,6 +621,10 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
     }
     auftrag.testen = !o.schalter.contains(QStringLiteral("--schreiben"));
     auftrag.ohneNachfrage = o.werte.value(QStringLiteral("--bei-fehler")) == QLatin1String("weiter");
+    if (!o.schalter.contains(QStringLiteral("--ohne-journal"))) {
+        auftrag.journal = kontext.journaldatei();
+        auftrag.journalLaeufe = kontext.einstellungen().lesenZahl(einstellung::JournalLaeufe);
+    }
     if (auftrag.tabelle.isEmpty() || auftrag.felder[FeldRolle::BLZ].isEmpty() ||
         auftrag.felder[FeldRolle::Konto].isEmpty()) {
         fehlerAus(QStringLiteral("Bitte geben Sie --tabelle, --blz-feld und --konto-feld an.\n"));
@@ -655,6 +672,83 @@ int konvertierenBefehl(AnwendungsKontext& kontext, const Optionen& o) {
     return e.nichtVerarbeitet > 0 ? 1 : 0;
 }
 
+QString artName(QuellArt art) {
+    switch (art) {
+    case QuellArt::Odbc: return QStringLiteral("odbc");
+    case QuellArt::Connect: return QStringLiteral("connect");
+    default: return QStringLiteral("datei");
+    }
+}
+
+int laeufeBefehl(AnwendungsKontext& kontext) {
+    try {
+        const Journal journal(kontext.journaldatei());
+        aus(QStringLiteral("Nr;Datum;Art;Quelle;Tabelle;Datensätze;Rückgängig\n"));
+        for (const JournalLauf& l : journal.laeufe())
+            aus(QStringLiteral("%1;%2;%3;%4;%5;%6;%7\n")
+                    .arg(l.nr)
+                    .arg(l.zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), artName(l.art), l.quelle, l.tabelle)
+                    .arg(l.datensaetze)
+                    .arg(l.rueckgaengigGemacht() ? l.rueckgaengig.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))
+                                                 : QStringLiteral("nein")));
+        return 0;
+    } catch (const Fehler& f) {
+        fehlerNennen(f);
+        return 2;
+    }
+}
+
+// What undoing a run says: its report and its failures, on standard error.
+class TerminalBericht : public KonvertierungsOberflaeche {
+public:
+    void zeileBeginnen() override {}
+    void zelleSetzen(ErgebnisSpalte, std::string_view) override {}
+    void kontoRotMarkieren() override {}
+    bool frage(const QString& text, int) override {
+        fehlerAus(zeilen(text) + QLatin1Char('\n'));
+        return true;
+    }
+    void meldung(const QString& text, int) override { fehlerAus(zeilen(text) + QLatin1Char('\n')); }
+    void fehlerAufgetreten(const Fehler& f) override { fehlerNennen(f); }
+};
+
+int rueckgaengigBefehl(AnwendungsKontext& kontext, const Optionen& o) {
+    long nr = 0;
+    if (!o.frei.isEmpty()) {
+        bool ok = false;
+        nr = o.frei.first().toLong(&ok);
+        if (!ok || nr <= 0 || o.frei.size() > 1) {
+            fehlerAus(QStringLiteral("rueckgaengig erwartet höchstens eine Laufnummer (siehe kontoflux-cli laeufe).\n"));
+            return 2;
+        }
+    }
+    try {
+        Journal journal(kontext.journaldatei());
+        std::optional<JournalLauf> lauf = nr > 0 ? journal.lauf(nr) : journal.letzterOffener();
+        // The run's own source, unless the call names it again (with the password the journal never keeps).
+        Quelle quelle;
+        if (lauf)
+            quelle = JournalQuelleOeffnen(lauf->art, lauf->quelle);
+        if (o.werte.contains(QStringLiteral("--quelle"))) {
+            QString fehler;
+            if (!quelleLesen(o, quelle, fehler)) {
+                fehlerAus(fehler + QLatin1Char('\n'));
+                return 2;
+            }
+        }
+        TerminalBericht ui;
+        const RueckgaengigErgebnis e = LaufRueckgaengigMachen(journal, lauf ? lauf->nr : nr, quelle, ui);
+        switch (e.art) {
+        case RueckgaengigErgebnis::Fertig: return e.gelassen.empty() ? 0 : 1;
+        case RueckgaengigErgebnis::NichtsZuTun: return 0;
+        default: return 2;
+        }
+    } catch (const Fehler& f) {
+        fehlerNennen(f);
+        return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -693,6 +787,10 @@ int main(int argc, char** argv) {
         return listenBefehl(o, true);
     if (befehl == QLatin1String("konvertieren"))
         return konvertierenBefehl(kontext, o);
+    if (befehl == QLatin1String("laeufe"))
+        return laeufeBefehl(kontext);
+    if (befehl == QLatin1String("rueckgaengig"))
+        return rueckgaengigBefehl(kontext, o);
     if (befehl == QLatin1String("bankdaten-import"))
         return bankdatenImportBefehl(kontext, o.frei, o.schalter.contains(QStringLiteral("--trotzdem")));
     if (befehl == QLatin1String("bankdaten-update"))

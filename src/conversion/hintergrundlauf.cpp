@@ -161,12 +161,18 @@ private:
 
 KonvertierungsErgebnis HintergrundLauf::ausfuehren(const KonvertierungsAuftrag& auftrag,
                                                    std::shared_ptr<const Bankverzeichnis> banken) {
-    m_abbruch.store(false);
     KonvertierungsErgebnis ergebnis;
+    ausfuehren([&](KonvertierungsOberflaeche& ui) { ergebnis = KonvertierungAusfuehren(auftrag, *banken, ui); },
+               auftrag.ohneNachfrage);
+    return ergebnis;
+}
+
+void HintergrundLauf::ausfuehren(const std::function<void(KonvertierungsOberflaeche&)>& arbeit, bool ohneNachfrage) {
+    m_abbruch.store(false);
     QEventLoop schleife;
-    Bruecke bruecke(m_ziel, m_empfaenger, m_abbruch, auftrag.ohneNachfrage);
+    Bruecke bruecke(m_ziel, m_empfaenger, m_abbruch, ohneNachfrage);
     std::thread lauf([&] {
-        ergebnis = KonvertierungAusfuehren(auftrag, *banken, bruecke);
+        arbeit(bruecke);
         bruecke.senden();
         // Queued after the last batch: the loop ends once everything is shown.
         QMetaObject::invokeMethod(
@@ -174,5 +180,4 @@ KonvertierungsErgebnis HintergrundLauf::ausfuehren(const KonvertierungsAuftrag& 
     });
     schleife.exec();
     lauf.join();
-    return ergebnis;
 }

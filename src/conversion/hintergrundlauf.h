@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class Bankverzeichnis;
@@ -27,6 +28,9 @@ public:
     // runs, as under a modal dialog: that is how the calls arrive.
     KonvertierungsErgebnis ausfuehren(const KonvertierungsAuftrag& auftrag,
                                       std::shared_ptr<const Bankverzeichnis> banken);
+    // Other work of the run's kind (undoing a run) the same way: `arbeit`
+    // runs on the new thread and reports through the surface it is given.
+    void ausfuehren(const std::function<void(KonvertierungsOberflaeche&)>& arbeit, bool ohneNachfrage = false);
     // Asks the run to end as a Yes to an abort question does; from any thread.
     void abbrechen() { m_abbruch.store(true, std::memory_order_relaxed); }
 

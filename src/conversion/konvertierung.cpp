@@ -2,6 +2,7 @@
 
 #include "bankdata/banksuche.h"
 #include "hinweise.h"
+#include "journal.h"
 #include "modiban.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/fehlernummern.h"
@@ -21,6 +22,9 @@ namespace {
 
 const QString NichtVerarbeitet = QStringLiteral("Folgende Datensätze konnte nicht verarbeitet werden!");
 constexpr std::string_view NichtErmittelbar = "Nicht ermittelbar";
+const QString JournalFehltText = QStringLiteral(
+    "Ohne Journal ließe sich der Lauf nicht rückgängig machen: Es wurde nichts geschrieben. Schalten Sie das "
+    "Journal für diesen Lauf ab, um trotzdem zu schreiben.");
 
 std::string_view Bytes(const QByteArray& b) {
     return std::string_view(b.constData(), size_t(b.size()));
@@ -69,11 +73,13 @@ private:
             m_db = QuelleOeffnen(m_a.quelle, OeffnenZweck::Konvertierung);
             m_rs = TabelleOeffnen(*m_db, m_a.tabelle, dao::dbOpenDynaset, dao::dbSeeChanges);
             feldIndizesSuchen();
-            // The run reads bank code and account number only.
+            // The run reads bank code and account number, and for the journal
+            // the targets it writes (their old values).
+            const bool journal = !m_a.testen && !m_a.journal.isEmpty();
             QVector<int> lesen;
-            for (const FeldRolle r : {FeldRolle::BLZ, FeldRolle::Konto})
-                if (m_index[int(r)] >= 0)
-                    lesen.append(m_index[int(r)]);
+            for (int r = 0; r < FeldRollenAnzahl; ++r)
+                if (m_index[r] >= 0 && (r <= int(FeldRolle::Konto) || (journal && m_a.zielSchreiben(FeldRolle(r)))))
+                    lesen.append(m_index[r]);
             m_rs->FelderBeschraenken(lesen);
         } catch (const Fehler& f) {
             m_s.behandeln(f);
@@ -81,6 +87,26 @@ private:
             ergebnis.quelleNichtGeoeffnet = true;
             freigeben();
             return false;
+        }
+        // A write run that could not be undone does not start.
+        if (!m_a.testen && !m_a.journal.isEmpty()) {
+            JournalLauf kopf;
+            kopf.art = m_a.quelle.art;
+            kopf.quelle = JournalQuelle(m_a.quelle);
+            kopf.tabelle = m_a.tabelle;
+            kopf.felder = m_a.felder;
+            kopf.schluessel = m_rs->SchluesselFelder();
+            try {
+                m_journal = std::make_unique<JournalSchreiber>(m_a.journal, kopf, m_a.journalLaeufe);
+            } catch (const Fehler& f) {
+                m_ui.fehlerAufgetreten(f);
+                m_ui.meldung(f.Description() + konst::CRLF + konst::CRLF + JournalFehltText,
+                             vb::OKOnly + vb::Exclamation);
+                ergebnis.art = KonvertierungsErgebnis::Abgebrochen;
+                ergebnis.quelleNichtGeoeffnet = true;
+                freigeben();
+                return false;
+            }
         }
         // A ticked target the database computes itself refuses every save: the run does not start.
         if (!ZielfelderBeschreibbar(*m_rs, m_index, m_a, m_ui)) {
@@ -92,7 +118,7 @@ private:
                                                 m_a.stapelGroesse > 0               ? m_a.stapelGroesse
                                                 : m_a.quelle.art == QuellArt::Datei ? 100000
                                                                                     : 10000,
-                                                m_index, m_indexFehler, m_a);
+                                                m_index, m_indexFehler, m_a, m_journal.get());
         m_s.begleiterSetzen(m_speicher.get());
         try {
             ergebnis.gesamt = m_rs->Gesamtzahl();
@@ -296,6 +322,9 @@ private:
     void freigeben() {
         m_s.begleiterSetzen(nullptr);
         m_speicher.reset(); // rolls back what was not committed
+        if (m_journal)
+            m_journal->abschliessen();
+        m_journal.reset();
         m_rs.reset();
         if (m_db) {
             try {
@@ -314,6 +343,7 @@ private:
     HinweisPruefer m_hinweise;
     std::unique_ptr<dao::Database> m_db;
     std::unique_ptr<dao::Recordset> m_rs;
+    std::unique_ptr<JournalSchreiber> m_journal;
     std::unique_ptr<Speicher> m_speicher;
     int m_index[FeldRollenAnzahl] = {-1, -1, -1, -1, -1};
     QString m_indexFehler[FeldRollenAnzahl];

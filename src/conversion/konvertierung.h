@@ -59,6 +59,12 @@ struct KonvertierungsAuftrag {
     // The surface answers every question No (go on) without showing it: the
     // run then need not send its queued saves before a question.
     bool ohneNachfrage = false;
+    // The journal file (journal.h) a write run records its saves in, so that
+    // it can be undone; empty: no journal. Without a journal that can be
+    // opened, a write run does not start.
+    QString journal;
+    // Runs the journal keeps; older ones are removed after a run.
+    int journalLaeufe = 20;
     bool zielSchreiben(FeldRolle ziel) const { return ziele[int(ziel) - int(FeldRolle::IBAN)]; }
     void setZielSchreiben(FeldRolle ziel, bool an) { ziele[int(ziel) - int(FeldRolle::IBAN)] = an; }
 };

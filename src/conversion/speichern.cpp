@@ -1,6 +1,7 @@
 #include "speichern.h"
 
 #include "hinweise.h"
+#include "journal.h"
 #include "platform/dao/dao.h"
 #include "platform/dao/vormerker.h"
 
@@ -85,10 +86,10 @@ void Aufschub::verwerfen() {
 
 Speicher::Speicher(Schritte& schritte, Aufschub& aufschub, dao::Database& db, dao::Recordset& rs, int stapelGroesse,
                    const int index[FeldRollenAnzahl], const QString indexFehler[FeldRollenAnzahl],
-                   const KonvertierungsAuftrag& auftrag)
+                   const KonvertierungsAuftrag& auftrag, JournalSchreiber* journal)
     : m_s(schritte), m_aufschub(aufschub), m_rs(rs), m_vormerker(dynamic_cast<dao::Vormerker*>(&rs)),
-      m_stapel(std::make_unique<dao::Stapel>(db, stapelGroesse)), m_index(index), m_indexFehler(indexFehler),
-      m_a(auftrag) {
+      m_stapel(std::make_unique<dao::Stapel>(db, stapelGroesse)), m_journal(journal), m_index(index),
+      m_indexFehler(indexFehler), m_a(auftrag) {
     // A server that takes queued saves gets them in one send per batch part.
     m_aufschub.an = m_vormerker && m_vormerker->KannVormerken();
 }
@@ -117,7 +118,10 @@ bool Speicher::vorFrage() {
 // the texts as they are (queued, where it can), else field by field; every
 // way runs the same statement and asks the same questions.
 bool Speicher::speichern(long nummer, const Ziele& ziele) {
-    if (m_s.schritt([&] { m_stapel->vorSchreiben(); }) == Ausgang::Ende)
+    if (m_s.schritt([&] {
+            m_stapel->vorSchreiben();
+            vormerken(nummer, ziele);
+        }) == Ausgang::Ende)
         return false;
     const std::pair<FeldRolle, const std::optional<std::string_view>*> werte[] = {
         {FeldRolle::IBAN, &ziele.iban}, {FeldRolle::BIC, &ziele.bic}, {FeldRolle::Bankname, &ziele.bankname}};
@@ -187,10 +191,31 @@ bool Speicher::speichern(long nummer, const Ziele& ziele) {
     return !fertig || gespeichert(nummer);
 }
 
+void Speicher::vormerken(long nummer, const Ziele& ziele) {
+    if (!m_journal)
+        return;
+    const std::optional<std::string_view>* werte[3] = {&ziele.iban, &ziele.bic, &ziele.bankname};
+    QVariant alt[3];
+    std::optional<std::string_view> neu[3];
+    for (int i = 0; i < 3; ++i) {
+        const FeldRolle rolle = JournalZiele[i];
+        const int feld = m_index[int(rolle)];
+        if (!m_a.zielSchreiben(rolle) || !*werte[i] || feld < 0)
+            continue;
+        alt[i] = m_rs.Value(feld);
+        neu[i] = *werte[i];
+    }
+    m_journal->vormerken(nummer, m_rs.SchluesselWerte(), alt, neu);
+}
+
 bool Speicher::gespeichert(long nummer) {
-    if (!m_stapel->offen() || !m_stapel->geschrieben(nummer))
+    if (!m_stapel->offen())
         return true;
-    const Ausgang a = m_s.schritt([&] { m_stapel->festschreiben(); });
+    if (m_journal)
+        m_journal->gespeichert(nummer, m_stapel->nummer());
+    if (!m_stapel->geschrieben(nummer))
+        return true;
+    const Ausgang a = m_s.schritt([&] { festschreiben(); });
     verloreneUebernehmen();
     return a != Ausgang::Ende;
 }
@@ -269,9 +294,27 @@ bool Speicher::abschliessen() {
         return false;
     m_aufschub.alleAbspielen();
     // Every saved record is committed before the table and the database close.
-    const Ausgang a = m_s.schritt([&] { m_stapel->festschreiben(); });
+    const Ausgang a = m_s.schritt([&] { festschreiben(); });
     verloreneUebernehmen();
     return a != Ausgang::Ende;
+}
+
+void Speicher::festschreiben() {
+    m_stapel->pruefen();
+    if (m_journal && m_stapel->offen()) {
+        try {
+            m_journal->festschreiben(m_stapel->nummer());
+        } catch (const Fehler& f) {
+            // Nothing is saved that the journal does not hold: the batch is
+            // rolled back, its records are lost, and the run cannot go on.
+            m_journal->verwerfen();
+            m_stapel->verwerfen();
+            Fehler ende = f;
+            ende.SetWeite(Fehler::Reichweite::Verbindung);
+            throw ende;
+        }
+    }
+    m_stapel->festschreiben();
 }
 
 void Speicher::verloreneUebernehmen() {
@@ -311,7 +354,7 @@ long Speicher::abbrechen(long datensatznummer, bool& verloren) {
     m_aufschub.alleAbspielen();
     // Records saved so far stay saved. A batch that cannot be committed now is lost.
     try {
-        m_stapel->festschreiben();
+        festschreiben();
     } catch (const Fehler& f) {
         m_s.letzterFehler = f.Description();
         m_s.ui.fehlerAufgetreten(f);

@@ -20,6 +20,7 @@ class Recordset;
 class Stapel;
 class Vormerker;
 } // namespace dao
+class JournalSchreiber;
 
 // The run's surface, holding rows back while `an` (saves are queued); a
 // record's mark follows its row.
@@ -68,9 +69,10 @@ class Speicher : public SchrittBegleiter {
 public:
     // `index`: the fields' positions by role (negative: no such field,
     // `indexFehler` says why). `stapelGroesse`: records per commit.
+    // `journal` (may be null): where each batch is recorded before it is committed.
     Speicher(Schritte& schritte, Aufschub& aufschub, dao::Database& db, dao::Recordset& rs, int stapelGroesse,
              const int index[FeldRollenAnzahl], const QString indexFehler[FeldRollenAnzahl],
-             const KonvertierungsAuftrag& auftrag);
+             const KonvertierungsAuftrag& auftrag, JournalSchreiber* journal);
     ~Speicher() override;
     Speicher(const Speicher&) = delete;
     Speicher& operator=(const Speicher&) = delete;
@@ -108,6 +110,10 @@ private:
     bool sendenOderEinzeln(const std::vector<Vormerkung>& liste);
     // A save that reached the table; commits the batch when it is full. False when the run ends.
     bool gespeichert(long nummer);
+    // Commits the open batch: to the journal first, then on the user's database.
+    void festschreiben();
+    // The key and old values of the record about to be saved, for the journal.
+    void vormerken(long nummer, const Ziele& ziele);
     void verloreneUebernehmen();
     void verloreneNennen(const std::vector<long>& verloren);
 
@@ -116,6 +122,7 @@ private:
     dao::Recordset& m_rs;
     dao::Vormerker* m_vormerker; // m_rs, where it queues saves
     std::unique_ptr<dao::Stapel> m_stapel;
+    JournalSchreiber* m_journal;
     const int* m_index;
     const QString* m_indexFehler;
     const KonvertierungsAuftrag& m_a;

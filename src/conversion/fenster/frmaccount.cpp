@@ -5,6 +5,8 @@
 #include "bankdata/banksuche.h"
 #include "conversion/hintergrundlauf.h"
 #include "conversion/hinweise.h"
+#include "conversion/journal.h"
+#include "conversion/rueckgaengig.h"
 #include "conversion/quelle.h"
 #include "dlganmeldung.h"
 #include "ergebnismodell.h"
@@ -133,6 +135,14 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_chkTest->SetToolTip(QStringLiteral("Vor dem Schreiben der Daten, einen Test durchführen"));
     m_chkTest->setFont(SevSchriftEinpassen(klein, m_chkTest->text(), m_chkTest->width() - 22));
     m_chkTest->hide();
+    m_chkJournal = new SevCheck(QStringLiteral("Rückgängig möglich"), m_fFrame);
+    m_chkJournal->setObjectName(QStringLiteral("chkJournal"));
+    m_chkJournal->setGeometry(TwipsRechteck(6225, 1080, 1725, 225));
+    m_chkJournal->SetToolTip(QStringLiteral("Hält die alten Werte der Zielfelder im Journal fest, damit sich der "
+                                            "Lauf rückgängig machen lässt"));
+    m_chkJournal->setFont(SevSchriftEinpassen(klein, m_chkJournal->text(), m_chkJournal->width() - 22));
+    m_chkJournal->SetValue(1);
+    m_chkJournal->hide();
 
     m_sOpt = new SevOptionGroup(this);
     m_sOpt->setObjectName(QStringLiteral("sOpt"));
@@ -321,14 +331,14 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_lblHinweise = new QLabel(m_sErg);
     m_lblHinweise->setObjectName(QStringLiteral("lblHinweise"));
     // Three lines of the window's small font below the list, never under it.
-    m_lblHinweise->setGeometry(TwipsRechteck(150, 2070, 5300, 795));
+    m_lblHinweise->setGeometry(TwipsRechteck(150, 2070, 4800, 795));
     m_lblHinweise->setWordWrap(true);
     m_lblHinweise->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblHinweise->setFont(klein);
     m_lblHinweise->setAccessibleName(QStringLiteral("Hinweise"));
     m_chkHinweise = new SevCheck(QStringLiteral("Nur Zeilen mit Hinweis"), m_sErg);
     m_chkHinweise->setObjectName(QStringLiteral("chkHinweise"));
-    m_chkHinweise->setGeometry(TwipsRechteck(5490, 2445, 2280, 285));
+    m_chkHinweise->setGeometry(TwipsRechteck(5490, 2085, 2280, 285));
     m_chkHinweise->SetToolTip(QStringLiteral("Zeigt nur die Zeilen, deren IBAN Sie vor dem Zahlen prüfen sollten"));
     m_chkHinweise->setFont(klein);
     // The caption in the window's small font; the box grows to the left into the summary's margin if it must.
@@ -342,12 +352,20 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     m_cmdExport->SetToolTip(QStringLiteral("Speichert die angezeigten Zeilen als CSV-Datei für eine Tabellenkalkulation"));
     m_cmdExport->setFont(trebuchet);
     m_cmdExport->setEnabled(false);
+    m_cmdRueckgaengig = new SevCommand(QStringLiteral("Letzten Lauf rückgängig machen"), m_sErg);
+    m_cmdRueckgaengig->setObjectName(QStringLiteral("cmdRueckgaengig"));
+    m_cmdRueckgaengig->setGeometry(TwipsRechteck(5040, 2400, 2730, 375));
+    m_cmdRueckgaengig->SetToolTip(QStringLiteral(
+        "Setzt die Zielfelder der Datensätze, die der letzte Schreiblauf auf dieser Tabelle geändert hat, auf ihre "
+        "alten Werte zurück"));
+    m_cmdRueckgaengig->setFont(SevSchriftEinpassen(trebuchet, m_cmdRueckgaengig->text(), m_cmdRueckgaengig->width() - 12));
+    m_cmdRueckgaengig->setEnabled(false);
 
     // ---- tab order: source kind, source box, button, tables, fields, result, test box
     QWidget* reihe[] = {m_sOpt->Item(0), m_sOpt->Item(1), m_sOpt->Item(2), m_txt,         m_cmdVerbinden,
                         m_lstTabellen,   m_txtDaten[0],   m_txtDaten[1],   m_txtDaten[2], m_txtDaten[3],
-                        m_txtDaten[4],   m_lvErg,         m_chkHinweise,   m_cmdExport,   m_chkTest,
-                        m_chkOhneNachfrage, m_cmdAbbrechen};
+                        m_txtDaten[4],   m_lvErg,         m_chkHinweise,   m_cmdRueckgaengig, m_cmdExport,
+                        m_chkTest,       m_chkJournal,    m_chkOhneNachfrage, m_cmdAbbrechen};
     for (size_t i = 1; i < std::size(reihe); ++i)
         setTabOrder(reihe[i - 1], reihe[i]);
 
@@ -361,6 +379,7 @@ frmAccount::frmAccount(AnwendungsKontext& kontext, const QWidget* klientbereich)
     connect(m_cmdAbbrechen, &QPushButton::clicked, this, &frmAccount::cmdAbbrechen_Click);
     connect(m_chkHinweise, &SevCheck::Click, this, &frmAccount::chkHinweise_Click);
     connect(m_cmdExport, &QPushButton::clicked, this, &frmAccount::cmdExport_Click);
+    connect(m_cmdRueckgaengig, &QPushButton::clicked, this, &frmAccount::LaufRueckgaengigMachen);
 
     // Kind 0 is selected when the window opens.
     sOpt_Click(0);
@@ -418,6 +437,7 @@ void frmAccount::sOpt_Click(int index) {
     m_lstTabellen->clear();
     m_ergebnis->leeren();
     hinweiseAnzeigen();
+    rueckgaengigPruefen();
 }
 
 void frmAccount::OdbcQuellenLaden(SevText* box) {
@@ -529,6 +549,7 @@ void frmAccount::lstTabellen_Click(int zeile) {
     if (zeile < 0 || m_laeuft)
         return;
     FelderLaden(m_lstTabellen->item(zeile)->text());
+    rueckgaengigPruefen();
 }
 
 void frmAccount::FelderLaden(const QString& tabelle) {
@@ -559,13 +580,18 @@ void frmAccount::txtDaten_Change() {
         m_cmdVerbinden->SetCaption(Ausfuehren);
         m_chkTest->show();
         m_chkTest->SetValue(1);
+        m_chkJournal->show();
     } else {
         m_cmdVerbinden->SetCaption(Verbinden);
         m_chkTest->hide();
+        m_chkJournal->hide();
     }
+    chkTest_Click();
 }
 
 void frmAccount::chkTest_Click() {
+    // A test writes nothing, so there is nothing to keep for undoing it.
+    m_chkJournal->setEnabled(m_chkTest->Value() != 1);
     m_chkTest->SetToolTip(m_chkTest->Value() == 1 ? QStringLiteral("Vor dem Schreiben der Daten einen Test durchführen!")
                                                   : QStringLiteral("Die Daten werden ermittelt und zugleich geschrieben!"));
 }
@@ -583,13 +609,38 @@ void frmAccount::KonvertierungAusfuehren() {
         auftrag.felder[FeldRolle(i)] = m_txtDaten[i]->Text();
     auftrag.testen = m_chkTest->Value() != 0;
     auftrag.ohneNachfrage = m_chkOhneNachfrage->Value() == 1;
+    if (m_chkJournal->Value() == 1) {
+        auftrag.journal = m_kontext.journaldatei();
+        auftrag.journalLaeufe = m_kontext.einstellungen().lesenZahl(einstellung::JournalLaeufe);
+    }
     for (const FeldRolle ziel : {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname})
         auftrag.setZielSchreiben(ziel, m_txtDaten[int(ziel)]->CheckValue() == 1);
 
     m_ergebnis->leeren();
+    arbeitBeginnen();
+
+    // The bank table is read here, once: the run on its own thread never
+    // touches the program database, which stays the window's.
+    const auto banken = std::make_shared<const Bankverzeichnis>(m_kontext.programmdatenbank());
+    HintergrundLauf lauf(*this);
+    m_lauf = &lauf;
+    const KonvertierungsErgebnis e = lauf.ausfuehren(auftrag, banken);
+    m_lauf = nullptr;
+    arbeitBeenden();
+    if (m_abbruch && e.art == KonvertierungsErgebnis::Abgebrochen) {
+        const QLocale de(QLocale::German, QLocale::Germany);
+        m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + konst::CRLF + QStringLiteral("Es wurden ") +
+                             de.toString(qlonglong(e.datensaetze)) + QStringLiteral(" Datensätze durchlaufen."),
+                         vb::OKOnly + vb::Information, konst::MeldungsTitel);
+    }
+    m_abbruch = false;
+}
+
+void frmAccount::arbeitBeginnen() {
     m_fehlerDetails.clear();
     m_laeuft = true;
     hinweiseAnzeigen();
+    m_cmdRueckgaengig->setEnabled(false);
     m_abbruch = false;
     m_gesamt = -1;
     m_besucht = 0;
@@ -601,15 +652,9 @@ void frmAccount::KonvertierungAusfuehren() {
     qApp->installEventFilter(this);
     m_sperren = true;
     m_seitAnzeige.start();
+}
 
-    // The bank table is read here, once: the run on its own thread never
-    // touches the program database, which stays the window's.
-    const auto banken = std::make_shared<const Bankverzeichnis>(m_kontext.programmdatenbank());
-    HintergrundLauf lauf(*this);
-    m_lauf = &lauf;
-    const KonvertierungsErgebnis e = lauf.ausfuehren(auftrag, banken);
-    m_lauf = nullptr;
-
+void frmAccount::arbeitBeenden() {
     m_ergebnis->veroeffentlichen();
     qApp->removeEventFilter(this);
     m_sperren = false;
@@ -618,12 +663,63 @@ void frmAccount::KonvertierungAusfuehren() {
     m_cmdAbbrechen->hide();
     m_laeuft = false;
     hinweiseAnzeigen();
-    if (m_abbruch && e.art == KonvertierungsErgebnis::Abgebrochen) {
-        const QLocale de(QLocale::German, QLocale::Germany);
-        m_kontext.MsgBox(QStringLiteral("Die Konvertierung wurde abgebrochen.") + konst::CRLF + QStringLiteral("Es wurden ") +
-                             de.toString(qlonglong(e.datensaetze)) + QStringLiteral(" Datensätze durchlaufen."),
-                         vb::OKOnly + vb::Information, konst::MeldungsTitel);
+    rueckgaengigPruefen();
+}
+
+void frmAccount::rueckgaengigPruefen() {
+    m_rueckgaengigLauf = 0;
+    const QListWidgetItem* tabelle = m_lstTabellen->currentItem();
+    const QString pfad = m_kontext.journaldatei();
+    if (!m_laeuft && tabelle && QFileInfo::exists(pfad)) {
+        try {
+            const Quelle q = aktuelleQuelle();
+            if (const auto lauf = Journal(pfad).letzterOffener(JournalQuelle(q), q.art, tabelle->text()))
+                m_rueckgaengigLauf = lauf->nr;
+        } catch (const Fehler&) {
+            // a journal that cannot be read offers nothing to undo
+        }
     }
+    m_cmdRueckgaengig->setEnabled(m_rueckgaengigLauf > 0);
+}
+
+void frmAccount::LaufRueckgaengigMachen() {
+    if (m_laeuft || m_rueckgaengigLauf <= 0)
+        return;
+    const QString pfad = m_kontext.journaldatei();
+    std::optional<JournalLauf> lauf;
+    try {
+        lauf = Journal(pfad).lauf(m_rueckgaengigLauf);
+    } catch (const Fehler& f) {
+        m_kontext.MsgBox(f.Description(), vb::OKOnly + vb::Exclamation, konst::MeldungsTitel);
+    }
+    if (!lauf)
+        return;
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QString frage =
+        QStringLiteral("Soll der Lauf Nr. %1 vom %2 rückgängig gemacht werden?")
+            .arg(lauf->nr)
+            .arg(lauf->zeit.toString(QStringLiteral("dd.MM.yyyy 'um' HH:mm"))) +
+        konst::CRLF +
+        QStringLiteral("Die %1 Datensätze, die er in der Tabelle %2 geschrieben hat, erhalten ihre alten Werte zurück, "
+                       "soweit sie seitdem nicht geändert wurden.")
+            .arg(de.toString(qlonglong(lauf->datensaetze)), lauf->tabelle);
+    if (m_kontext.MsgBox(frage, vb::YesNo + vb::Question, konst::MeldungsTitel) != vb::Yes)
+        return;
+    const Quelle quelle = aktuelleQuelle();
+    const long nr = lauf->nr;
+    arbeitBeginnen();
+    HintergrundLauf arbeit(*this);
+    m_lauf = &arbeit;
+    arbeit.ausfuehren([&](KonvertierungsOberflaeche& ui) {
+        try {
+            Journal journal(pfad);
+            ::LaufRueckgaengigMachen(journal, nr, quelle, ui, BerichtZeilenHoechstens);
+        } catch (const Fehler& f) {
+            ui.meldung(f.Description(), vb::OKOnly + vb::Exclamation);
+        }
+    });
+    m_lauf = nullptr;
+    arbeitBeenden();
     m_abbruch = false;
 }
 

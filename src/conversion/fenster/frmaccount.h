@@ -73,6 +73,11 @@ public:
     QLabel* lblHinweise() const { return m_lblHinweise; }
     SevCheck* chkHinweise() const { return m_chkHinweise; }
     SevCommand* cmdExport() const { return m_cmdExport; }
+    // Beside the export: puts back what the newest write run on this source
+    // and table changed (enabled while there is one to undo).
+    SevCommand* cmdRueckgaengig() const { return m_cmdRueckgaengig; }
+    // Under the test box: a write run keeps the old values in the journal.
+    SevCheck* chkJournal() const { return m_chkJournal; }
 
     // The source kind: the index of the selected option (0 file, 1 ODBC, 2 connection string).
     int QuellArt() const;
@@ -95,6 +100,8 @@ public:
     void FelderLaden(const QString& tabelle);
     // The conversion run of the engine, with this window as its surface.
     void KonvertierungAusfuehren();
+    // Undoes the newest write run on the chosen source and table, after a question.
+    void LaufRueckgaengigMachen();
     // Saves the rows the result list shows as a CSV file at `pfad`; false
     // (and a message) when it cannot be written.
     bool ErgebnisExportieren(const QString& pfad);
@@ -114,6 +121,11 @@ private:
     void cmdAbbrechen_Click();
     void chkHinweise_Click();
     void cmdExport_Click();
+    // Enables the undo button when the journal has a run to undo on the chosen source and table.
+    void rueckgaengigPruefen();
+    // The window during work on its own thread: input dropped but for cancel, progress shown.
+    void arbeitBeginnen();
+    void arbeitBeenden();
     // The hints counted, next to the report; the export button while there are rows.
     void hinweiseAnzeigen();
 
@@ -176,6 +188,9 @@ private:
     QLabel* m_lblHinweise;
     SevCheck* m_chkHinweise;
     SevCommand* m_cmdExport;
+    SevCommand* m_cmdRueckgaengig;
+    SevCheck* m_chkJournal;
+    long m_rueckgaengigLauf = 0; // the run the undo button undoes
 
     // The run.
     bool m_laeuft = false;

@@ -105,6 +105,12 @@ public:
     };
     virtual bool BytesSpeichern(std::span<const ByteZuweisung> werte);
 
+    // What finds the current record again for a save: the key's columns
+    // (SQLite's rowid, or the primary key) and their values in the current
+    // record. Empty for a recordset that cannot save.
+    virtual QStringList SchluesselFelder() const { return {}; }
+    virtual QVector<QVariant> SchluesselWerte() const { return {}; }
+
     virtual void AddNew() = 0;
     virtual void Edit() = 0;
     virtual void Update() = 0;
@@ -223,7 +229,10 @@ public:
             return;
         m_db.BeginTrans();
         m_offen = true;
+        ++m_begonnen;
     }
+    // Which batch is open: a number that changes with every transaction begun.
+    long nummer() const { return m_begonnen; }
     // After a saved write: true when the batch is full.
     bool geschrieben(long nummer) {
         m_nummern.push_back(nummer);
@@ -259,8 +268,7 @@ public:
     qsizetype frei() const { return m_groesse - qsizetype(m_nummern.size()); }
     // The numbers of the writes that were saved but never committed, once.
     std::vector<long> verloreneNehmen() { return std::exchange(m_verloren, {}); }
-
-private:
+    // Rolls the open batch back: its numbers become lost.
     void verwerfen() {
         m_offen = false;
         try {
@@ -272,9 +280,11 @@ private:
         m_nummern.clear();
     }
 
+private:
     Database& m_db;
     qsizetype m_groesse;
     bool m_offen = false;
+    long m_begonnen = 0;
     std::vector<long> m_nummern;
     std::vector<long> m_verloren;
 };

@@ -28,6 +28,10 @@ public:
     void Update() override;
     void CancelUpdate() override { m_modus = Modus::Keiner; }
     bool TexteSpeichern(std::span<const TextZuweisung> werte) override;
+    QStringList SchluesselFelder() const override { return m_aktualisierbar ? m_schluesselNamen : QStringList(); }
+    QVector<QVariant> SchluesselWerte() const override {
+        return m_aktualisierbar && !m_eof ? m_schluessel : QVector<QVariant>();
+    }
 
     [[noreturn]] static void nichtGefunden(const QString& was);
     [[noreturn]] static void nurLesen();

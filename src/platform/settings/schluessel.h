@@ -40,6 +40,11 @@ inline const Schluessel UpdateGesamtzeitlimit{QStringLiteral("UpdateGesamtzeitli
 // Megabytes the downloaded list may have (a bank code list has about 3).
 inline const Schluessel UpdateHoechstgroesse{QStringLiteral("UpdateHoechstgroesse"), Abschnitt, QStringLiteral("50")};
 
+// Write runs the journal keeps, so that they can be undone; older ones are removed.
+inline const Schluessel JournalLaeufe{QStringLiteral("JournalLaeufe"), Abschnitt, QStringLiteral("20")};
+// The journal file; empty: Journal.db in the data folder.
+inline const Schluessel JournalDatei{QStringLiteral("JournalDatei"), Abschnitt, QString()};
+
 // Password of the program database. Its default is the password the shipped
 // database is built with; this is the one place it is written down. Never log or show it.
 inline const Schluessel DatenbankPasswort{QStringLiteral("DatenbankPasswort"), Abschnitt,
