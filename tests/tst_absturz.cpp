@@ -1,9 +1,12 @@
 // A writing conversion run that is killed part way (SIGKILL: no clean-up of
 // any kind) must leave a sound file: every record written in full or not at
-// all, and a second run completes the rest.
+// all, the journal holding exactly what was committed (undoing the run puts
+// it back), and a second run completes the rest.
 #include "aufzeichnung.h"
 #include "platform/dao/sqlite_backend.h"
+#include "platform/settings/einstellungen.h"
 
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +81,8 @@ private:
         // The run's own settings folder: a developer's settings do not reach it.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tmp.filePath(QStringLiteral("config")));
+        EinstellungsSpeicher(m_tmp.filePath(QStringLiteral("config/Kontoflux/einstellungen.ini")))
+            .schreiben(einstellung::JournalDatei, m_tmp.filePath(QStringLiteral("journal.db")));
         p.setProcessEnvironment(env);
         p.setProgram(QStringLiteral(KONTOFLUX_APP_DIR "/kontoflux-cli"));
         p.setArguments(argumente());
@@ -158,6 +163,20 @@ private Q_SLOTS:
         qInfo("killed after %lld rows out, %d of %d records written", zeilen, nachAbbruch, Datensaetze);
         QVERIFY2(nachAbbruch > 0 && nachAbbruch < Datensaetze,
                  qPrintable(QStringLiteral("%1 records written when killed").arg(nachAbbruch)));
+
+        // The journal holds exactly the batches the killed run committed:
+        // undoing it puts every written record back to its old values.
+        QProcess undo;
+        prozessVorbereiten(undo);
+        undo.setArguments({QStringLiteral("rueckgaengig")});
+        undo.start();
+        QVERIFY(undo.waitForFinished(240000));
+        const QString bericht = QString::fromUtf8(undo.readAllStandardError());
+        QCOMPARE(undo.exitCode(), 0);
+        QVERIFY2(bericht.contains(QStringLiteral("%1 Datensätze zurückgesetzt.")
+                                      .arg(QLocale(QLocale::German, QLocale::Germany).toString(nachAbbruch))),
+                 qPrintable(bericht));
+        QCOMPARE(pruefen(), 0);
 
         QProcess zweiter;
         prozessVorbereiten(zweiter);

@@ -520,6 +520,65 @@ private Q_SLOTS:
         }
     }
 
+    // `laeufe` lists the write runs, newest first; `rueckgaengig` undoes the
+    // newest, names a record changed since (exit 1), finds nothing to do
+    // the second time (exit 0) and refuses a run it does not know (exit 2).
+    // A run with --ohne-journal is not recorded.
+    void runsAndUndo() {
+        Programmordner p;
+        QVERIFY(p.anlegen());
+        const QString liste = p.tmp.filePath(QStringLiteral("gut.csv"));
+        schreiben(liste, GuteListe);
+        QCOMPARE(p.starten({QStringLiteral("bankdaten-import"), liste}).rc, 0);
+        const QString pfad = kunden(QStringLiteral("('37040044','532013000'),('10000000','1'),('37040044','7');"));
+        const QStringList schreibLauf = konvertieren(pfad) << QStringLiteral("--iban-feld") << QStringLiteral("IBAN")
+                                                           << QStringLiteral("--bic-feld") << QStringLiteral("BIC")
+                                                           << QStringLiteral("--schreiben");
+        QCOMPARE(p.starten(schreibLauf).rc, 0);
+        QCOMPARE(p.starten(QStringList(schreibLauf) << QStringLiteral("--ohne-journal")).rc, 0);
+        auto iban = [&] {
+            QStringList werte;
+            auto db = dao::DBEngine::OpenDatabase(pfad);
+            for (auto rs = db->OpenRecordset(QStringLiteral("Kunden"), dao::dbOpenSnapshot); !rs->Eof(); rs->MoveNext())
+                werte << (dao::IstNull(rs->Value(QStringLiteral("IBAN"))) ? QStringLiteral("<Null>")
+                                                                          : rs->Value(QStringLiteral("IBAN")).toString());
+            return werte;
+        };
+        QCOMPARE(iban()[1], QStringLiteral("DE50100000000000000001"));
+
+        const Aufruf l = p.starten({QStringLiteral("laeufe")});
+        QCOMPARE(l.rc, 0);
+        const QStringList zeilen = l.aus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(zeilen.size(), 2);
+        QCOMPARE(zeilen[0], QStringLiteral("Nr;Datum;Art;Quelle;Tabelle;Datensätze;Rückgängig"));
+        QVERIFY2(zeilen[1].startsWith(QStringLiteral("1;")) &&
+                     zeilen[1].endsWith(QStringLiteral(";datei;%1;Kunden;3;nein").arg(QFileInfo(pfad).absoluteFilePath())),
+                 qPrintable(zeilen[1]));
+
+        {
+            auto db = dao::sqlite::oeffnen(pfad, false);
+            dao::sqlite::schemaAusfuehren(*db, QStringLiteral("UPDATE Kunden SET IBAN = 'von Hand' WHERE Nr = 2"));
+        }
+        const Aufruf u = p.starten({QStringLiteral("rueckgaengig")});
+        QCOMPARE(u.rc, 1);
+        QVERIFY2(u.fehler.contains(QStringLiteral("Der Lauf Nr. 1 vom ")) &&
+                     u.fehler.contains(QStringLiteral("wurde rückgängig gemacht: 2 Datensätze zurückgesetzt.\n")) &&
+                     u.fehler.contains(QStringLiteral("\nDatensatz 2: seit dem Lauf geändert, nicht zurückgesetzt\n")),
+                 qPrintable(u.fehler));
+        QCOMPARE(iban(), (QStringList{QStringLiteral("<Null>"), QStringLiteral("von Hand"), QStringLiteral("<Null>")}));
+
+        const Aufruf noch = p.starten({QStringLiteral("rueckgaengig"), QStringLiteral("1")});
+        QCOMPARE(noch.rc, 0);
+        QVERIFY2(noch.fehler.contains(QStringLiteral("bereits")), qPrintable(noch.fehler));
+        const Aufruf keiner = p.starten({QStringLiteral("rueckgaengig")});
+        QCOMPARE(keiner.rc, 0);
+        QVERIFY2(keiner.fehler.contains(QStringLiteral("Es gibt keinen Lauf")), qPrintable(keiner.fehler));
+        QCOMPARE(p.starten({QStringLiteral("rueckgaengig"), QStringLiteral("7")}).rc, 2);
+        QCOMPARE(p.starten({QStringLiteral("rueckgaengig"), QStringLiteral("x")}).rc, 2);
+        QVERIFY(!p.starten({QStringLiteral("laeufe")}).aus.contains(QStringLiteral(";nein\n")));
+        QCOMPARE(iban()[1], QStringLiteral("von Hand"));
+    }
+
     void convertMissingTable() {
         QStringList args = konvertieren(kunden(QStringLiteral("('37040044','1');")));
         args[4] = QStringLiteral("Fehlt");

@@ -641,6 +641,54 @@ private Q_SLOTS:
         QCOMPARE(m_k->meldungen.meldungen.first().style, vb::OKOnly + vb::Exclamation);
     }
 
+    // After a write run the window offers to undo it: a question first (No
+    // changes nothing), then the old values come back, the report says how
+    // many, and the button goes grey. A test run, or a write run without
+    // the journal, offers nothing.
+    void letztenLaufRueckgaengigMachen() {
+        const QString pfad = datei(Kunden + QStringLiteral("INSERT INTO Kunden (BLZ, Konto, IBAN) VALUES "
+                                                           "('37040044','532013000','alt äö'),('38050000','12345',NULL);"));
+        const auto vorher = TabelleAlsText(pfad);
+        bisZumLauf(pfad, QStringLiteral("Kunden"),
+                   {QStringLiteral("BLZ"), QStringLiteral("Konto"), QStringLiteral("IBAN"), QStringLiteral("BIC"),
+                    QStringLiteral("Bankname")});
+        for (int i = 2; i < 5; ++i)
+            f().txtDaten(i)->SetCheckValue(1);
+        QVERIFY(f().chkJournal()->isVisible());
+        QVERIFY(!f().chkJournal()->isEnabled()); // a test keeps nothing
+        klicken(f().cmdVerbinden());
+        QVERIFY(!f().cmdRueckgaengig()->isEnabled());
+
+        klicken(f().chkTest()); // write mode
+        QVERIFY(f().chkJournal()->isEnabled());
+        QCOMPARE(f().chkJournal()->Value(), 1);
+        klicken(f().cmdVerbinden());
+        QVERIFY(TabelleAlsText(pfad) != vorher);
+        QVERIFY(f().cmdRueckgaengig()->isEnabled());
+
+        m_k->meldungen.meldungen.clear();
+        m_k->meldungen.setNextAnswer(vb::No);
+        klicken(f().cmdRueckgaengig());
+        QCOMPARE(m_k->meldungen.meldungen.size(), 1);
+        QCOMPARE(m_k->meldungen.meldungen[0].style, vb::YesNo + vb::Question);
+        QVERIFY2(texte()[0].startsWith(QStringLiteral("Soll der Lauf Nr. ")), qPrintable(texte()[0]));
+        QVERIFY(TabelleAlsText(pfad) != vorher);
+
+        m_k->meldungen.setNextAnswer(vb::Yes);
+        klicken(f().cmdRueckgaengig());
+        QCOMPARE(TabelleAlsText(pfad), vorher);
+        QVERIFY2(texte().last().endsWith(QStringLiteral("wurde rückgängig gemacht: 2 Datensätze zurückgesetzt.")),
+                 qPrintable(texte().last()));
+        QCOMPARE(m_k->meldungen.meldungen.last().style, vb::OKOnly + vb::Information);
+        QVERIFY(!f().cmdRueckgaengig()->isEnabled());
+        QVERIFY(!f().prgLauf()->isVisible());
+
+        klicken(f().chkJournal()); // off: this run cannot be undone
+        klicken(f().cmdVerbinden());
+        QVERIFY(TabelleAlsText(pfad) != vorher);
+        QVERIFY(!f().cmdRueckgaengig()->isEnabled());
+    }
+
     // A record the run could not process or save is marked in its row: the
     // "Hinweis" cell says why, it counts as a hint kind of its own, the filter
     // keeps it and the export carries the mark. A converted row keeps its look.
