@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     f.chkTest()->SetValue(0);
     // As the command line's --bei-fehler weiter: failures are gone on from without a question.
     f.chkOhneNachfrage()->SetValue(1);
+    // Like the command line it is compared with: without the journal.
+    f.chkJournal()->SetValue(0);
     QCoreApplication::processEvents();
 
     const long vorher = statusKb("VmRSS");

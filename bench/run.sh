@@ -21,6 +21,11 @@ aufraeumen() {
 }
 trap aufraeumen EXIT
 TEILE=" ${KONTOFLUX_BENCH_TEILE:-bankdaten sqlite hinweise odbc start} "
+# The runs' journal in the temporary folder, not in the build folder.
+export XDG_CONFIG_HOME="$TMP/config"
+mkdir -p "$XDG_CONFIG_HOME/Kontoflux"
+printf '[Tarvo_SEPA_Kontoflux]\nSettings\\JournalDatei=%s\n' "$TMP/journal.db" > "$XDG_CONFIG_HOME/Kontoflux/einstellungen.ini"
+journal_leeren() { rm -f "$TMP/journal.db" "$TMP/journal.db-wal" "$TMP/journal.db-shm"; }
 teil() { [[ "$TEILE" == *" $1 "* ]]; }
 
 if teil bankdaten; then
@@ -59,13 +64,20 @@ for runde in $(seq 1 "$RUNDEN"); do
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden_c.db"
     read -r t_c m_c < <(messen "$B/minimal_sqlite" "$TMP/kunden_c.db" "$BLZ")
     groesse_c=$(stat -c %s "$TMP/ausgabe.txt")
-    read -r t_s m_s < <(konvertieren datei "$TMP/kunden.db" Kunden --schreiben)
+    read -r t_s m_s < <(konvertieren datei "$TMP/kunden.db" Kunden --schreiben --ohne-journal)
     groesse_s=$(stat -c %s "$TMP/ausgabe.txt")
     read -r t_t m_t < <(konvertieren datei "$TMP/kunden.db" Kunden)
+    # The same write run with its journal (the default), on a fresh copy.
+    cp "$TMP/kunden_vorlage.db" "$TMP/kunden_j.db"
+    journal_leeren
+    read -r t_j m_j < <(konvertieren datei "$TMP/kunden_j.db" Kunden --schreiben)
     echo " Runde $runde:"
     zeile "minimales C" "$t_c" "$m_c" "$N"
     zeile "kontoflux-cli Schreibmodus" "$t_s" "$m_s" "$N" "$t_c"
     zeile "kontoflux-cli Testmodus" "$t_t" "$m_t" "$N" "$t_c"
+    zeile "Schreibmodus mit Journal" "$t_j" "$m_j" "$N" "$t_c"
+    awk -v s="$t_s" -v j="$t_j" -v g="$(stat -c %s "$TMP/journal.db")" -v n="$N" 'BEGIN {
+        printf "  Journal: %+.1f %% Laufzeit (Ziel: höchstens +15 %%), %.0f Byte je Datensatz (Ziel: etwa 100)\n", (j/s-1)*100, g/n }'
     awk -v c="$groesse_c" -v s="$groesse_s" \
         'BEGIN { printf "  Ausgabe: minimales C %.1f MB, kontoflux-cli %.1f MB\n", c/1e6, s/1e6 }'
     if [ "$runde" = 1 ]; then
@@ -137,15 +149,22 @@ odbc_runden() { # name art quelle connect laden abfrage
     for runde in $(seq 1 "$RUNDEN"); do
         "$laden"
         read -r t_c m_c < <(messen "$MINIMAL_ODBC" "$connect" kunden_c "$BLZ")
-        read -r t_k m_k < <(konvertieren "$art" "$quelle" kunden --schreiben)
+        read -r t_k m_k < <(konvertieren "$art" "$quelle" kunden --schreiben --ohne-journal)
+        diff <("$abfrage" kunden) <("$abfrage" kunden_c) >/dev/null \
+            && gleich="IBANs beider Läufe stimmen überein" || gleich="IBANs weichen ab!"
+        # The same write run with its journal (the default), on the table loaded afresh.
+        "$laden"
+        journal_leeren
+        read -r t_j m_j < <(konvertieren "$art" "$quelle" kunden --schreiben)
         echo " Runde $runde:"
         zeile "minimales C (Zeile für Zeile)" "$t_c" "$m_c" "$NO"
         zeile "kontoflux-cli Schreibmodus" "$t_k" "$m_k" "$NO" "$t_c"
+        zeile "Schreibmodus mit Journal" "$t_j" "$m_j" "$NO" "$t_c"
+        awk -v s="$t_k" -v j="$t_j" 'BEGIN { printf "  Journal: %+.1f %% Laufzeit (Ziel: höchstens +15 %%)\n", (j/s-1)*100 }'
+        echo "  Ergebnis: $gleich"
         verhaeltnisse+=("$(awk -v c="$t_c" -v k="$t_k" 'BEGIN { printf "%.2f", c/k }')")
     done
     echo "  Verhältnis je Runde: ${verhaeltnisse[*]} (Ziel: mindestens 5)"
-    diff <("$abfrage" kunden) <("$abfrage" kunden_c) >/dev/null \
-        && echo "  Ergebnis: IBANs beider Läufe stimmen überein" || echo "  Ergebnis: IBANs weichen ab!"
 }
 pg_ibans() { psql -At -d kontoflux_test -c "SELECT iban FROM $1 WHERE iban <> '' ORDER BY nr"; }
 maria_ibans() { maria -N -e "SELECT iban FROM $1 WHERE iban <> '' ORDER BY nr"; }

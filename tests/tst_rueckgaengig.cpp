@@ -9,9 +9,14 @@
 #include "kleinesdateisystem.h"
 #include "pgdirekt.h"
 #include "platform/dao/sqlite_backend.h"
+#include "platform/settings/einstellungen.h"
 
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <sqlite3.h>
 
@@ -308,6 +313,88 @@ private Q_SLOTS:
         QCOMPARE(r.zurueckgesetzt, geschrieben);
         QVERIFY(r.gelassen.empty());
         QCOMPARE(t.stand(), vorher);
+    }
+
+    // A write run of the command line on a server, killed (SIGKILL) once
+    // it has committed a batch: the journal holds exactly the committed
+    // batches, and undoing the run, with the source given again (the
+    // journal keeps no password), puts every written record back.
+    void killedServerRunIsUndone_data() {
+        QTest::addColumn<bool>("maria");
+        QTest::newRow("PostgreSQL") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+    void killedServerRunIsUndone() {
+        QFETCH(bool, maria);
+        const QString connect = umgebung(maria ? "KONTOFLUX_MARIA_CONNECT" : "KONTOFLUX_PG_CONNECT");
+        if (connect.isEmpty())
+            QSKIP("Kein Testdienst für diesen Server (scripts/testdienste.sh)");
+        constexpr int Anzahl = 60000;
+        PgDirekt server(connect);
+        QVERIFY2(server.ok(), qPrintable(server.fehler));
+        QVERIFY(server.ausfuehren(QStringLiteral("DROP TABLE IF EXISTS journal_abbruch")));
+        QVERIFY2(server.ausfuehren(QStringLiteral("CREATE TABLE journal_abbruch (nr integer PRIMARY KEY, blz varchar(8), "
+                                                  "konto varchar(10), iban varchar(34), bic varchar(11), bankname "
+                                                  "varchar(60))")),
+                 qPrintable(server.fehler));
+        QVERIFY2(server.ausfuehren(
+                     maria ? QStringLiteral("INSERT INTO journal_abbruch (nr, blz, konto) SELECT seq, '37040044', seq "
+                                            "FROM seq_1_to_%1")
+                                 .arg(Anzahl)
+                           : QStringLiteral("INSERT INTO journal_abbruch (nr, blz, konto) SELECT i, '37040044', i "
+                                            "FROM generate_series(1, %1) i")
+                                 .arg(Anzahl)),
+                 qPrintable(server.fehler));
+        auto geschrieben = [&] {
+            return server.wert(QStringLiteral("SELECT count(*) FROM journal_abbruch WHERE iban IS NOT NULL")).toInt();
+        };
+
+        const QString ordner = neuerPfad(QStringLiteral("abbruch"));
+        EinstellungsSpeicher(ordner + QStringLiteral("/config/Kontoflux/einstellungen.ini"))
+            .schreiben(einstellung::JournalDatei, ordner + QStringLiteral("/journal.db"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), ordner + QStringLiteral("/config"));
+        const QString cli = QStringLiteral(KONTOFLUX_APP_DIR "/kontoflux-cli");
+        const QStringList quelle{QStringLiteral("--art"), QStringLiteral("connect"), QStringLiteral("--quelle"), connect};
+        QProcess lauf;
+        lauf.setProcessEnvironment(env);
+        lauf.start(cli, QStringList{QStringLiteral("konvertieren"), QStringLiteral("--tabelle"),
+                                    QStringLiteral("journal_abbruch"), QStringLiteral("--blz-feld"), QStringLiteral("blz"),
+                                    QStringLiteral("--konto-feld"), QStringLiteral("konto"), QStringLiteral("--iban-feld"),
+                                    QStringLiteral("iban"), QStringLiteral("--bic-feld"), QStringLiteral("bic"),
+                                    QStringLiteral("--bankname-feld"), QStringLiteral("bankname"),
+                                    QStringLiteral("--schreiben"), QStringLiteral("--bei-fehler"), QStringLiteral("weiter")} +
+                            quelle);
+        QVERIFY(lauf.waitForStarted());
+        // The rows come out as the run goes, and the pipe holds little: the
+        // run waits for the reader, and is killed once a batch is committed.
+        while (geschrieben() == 0 && lauf.state() == QProcess::Running)
+            if (lauf.waitForReadyRead(100))
+                lauf.readAllStandardOutput();
+        QVERIFY2(lauf.state() == QProcess::Running, "the run ended before it could be killed");
+        ::kill(pid_t(lauf.processId()), SIGKILL);
+        QVERIFY(lauf.waitForFinished(30000));
+        const int nachAbbruch = geschrieben();
+        QVERIFY2(nachAbbruch > 0 && nachAbbruch < Anzahl, qPrintable(QString::number(nachAbbruch)));
+        {
+            Journal journal(ordner + QStringLiteral("/journal.db"));
+            QCOMPARE(journal.laeufe().size(), size_t(1));
+            QCOMPARE(journal.laeufe().front().datensaetze, long(nachAbbruch));
+        }
+
+        QProcess undo;
+        undo.setProcessEnvironment(env);
+        undo.start(cli, QStringList{QStringLiteral("rueckgaengig"), QStringLiteral("1")} + quelle);
+        QVERIFY(undo.waitForFinished(120000));
+        const QString bericht = QString::fromUtf8(undo.readAllStandardError());
+        QCOMPARE(undo.exitCode(), 0);
+        QVERIFY2(bericht.contains(QStringLiteral("%1 Datensätze zurückgesetzt.")
+                                      .arg(QLocale(QLocale::German, QLocale::Germany).toString(nachAbbruch))),
+                 qPrintable(bericht));
+        QCOMPARE(geschrieben(), 0);
+        QCOMPARE(server.wert(QStringLiteral("SELECT count(*) FROM journal_abbruch WHERE bic IS NOT NULL OR bankname IS "
+                                            "NOT NULL")),
+                 QStringLiteral("0"));
     }
 
     // A test run and a run without journal record nothing; the journal

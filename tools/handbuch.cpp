@@ -20,6 +20,12 @@
 //
 // --bilder writes the screenshots as PNG files as well, for a look at them.
 #include "app/anwendungskontext.h"
+#include "conversion/fenster/frmaccount.h"
+#include "platform/controls/sevbasis.h"
+#include "platform/controls/sevcommand.h"
+#include "platform/controls/sevrahmen.h"
+#include "platform/controls/sevtext.h"
+#include "platform/dao/sqlite_backend.h"
 #include "bankdata/moddatensystem.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
@@ -37,6 +43,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLinearGradient>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -53,6 +61,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -68,8 +77,18 @@ public:
     int show(const QString& text, int style, const QString& title) override {
         fehlerStrom() << "Meldung (" << title
                       << "): " << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")) << Qt::endl;
-        return (style & 0x0F) == vb::YesNo ? vb::No : vb::OK;
+        letzte = {text, style, title};
+        if ((style & 0x0F) != vb::YesNo)
+            return vb::OK;
+        return std::exchange(naechsteJa, false) ? vb::Yes : vb::No;
     }
+    // The next question is answered Yes (a picture of what follows it).
+    bool naechsteJa = false;
+    struct Meldung {
+        QString text;
+        int style = 0;
+        QString titel;
+    } letzte;
 };
 
 // Lets the event loop run for a moment, so windows lay themselves out.
@@ -115,6 +134,9 @@ public:
         return m_mdi;
     }
 
+    Meldungsprotokoll& meldungen() { return m_meldungen; }
+    const QString& ordner() const { return m_ordner; }
+
     // A window of the program, opened through the command's action;
     // nullptr while the program has no such window.
     QWidget* fenster(Befehl befehl) {
@@ -146,6 +168,57 @@ struct Aufnahme {
     std::function<QWidget*(Programm&)> fenster;
 };
 
+// The conversion window after a write run over a small sample table: the
+// results listed, the undo button ready.
+QWidget* schreiblauf(Programm& p) {
+    auto* f = qobject_cast<frmAccount*>(p.fenster(Befehl::AccountsKonvertieren));
+    if (!f)
+        return nullptr;
+    const QString pfad = p.ordner() + QStringLiteral("/Kunden.db");
+    QFile::remove(pfad);
+    try {
+        auto db = dao::sqlite::anlegen(pfad);
+        dao::sqlite::schemaAusfuehren(
+            *db, QStringLiteral("CREATE TABLE Kunden (Nr INTEGER PRIMARY KEY, Name TEXT, BLZ TEXT, Konto TEXT, "
+                                "IBAN TEXT, BIC TEXT, Bankname TEXT);"
+                                "INSERT INTO Kunden (Name, BLZ, Konto) VALUES ('Anna Beispiel', '37040044', "
+                                "'532013000'), ('Bernd Muster', '10000000', '1'), ('Carla Probe', '37040044', '7');"));
+        db->Close();
+    } catch (const Fehler&) {
+        return nullptr;
+    }
+    f->txt()->SetText(pfad);
+    f->cmdVerbinden()->click();
+    const auto treffer = f->lstTabellen()->findItems(QStringLiteral("Kunden"), Qt::MatchExactly);
+    if (treffer.isEmpty())
+        return nullptr;
+    f->lstTabellen()->setCurrentItem(treffer.first());
+    const char* felder[5] = {"BLZ", "Konto", "IBAN", "BIC", "Bankname"};
+    for (int i = 0; i < 5; ++i)
+        f->txtDaten(i)->SetText(QString::fromLatin1(felder[i]));
+    for (int i = 2; i < 5; ++i)
+        f->txtDaten(i)->SetCheckValue(1);
+    f->chkTest()->SetValue(0);
+    f->KonvertierungAusfuehren();
+    return f;
+}
+
+// The report of undoing that run, as its message box shows it.
+QWidget* rueckgaengigBericht(Programm& p) {
+    auto* f = qobject_cast<frmAccount*>(p.fenster(Befehl::AccountsKonvertieren));
+    if (!f || !f->cmdRueckgaengig()->isEnabled())
+        return nullptr;
+    p.meldungen().naechsteJa = true;
+    f->LaufRueckgaengigMachen();
+    const Meldungsprotokoll::Meldung& m = p.meldungen().letzte;
+    auto* box = new QMessageBox(QMessageBox::Information, m.titel,
+                                QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                                QMessageBox::NoButton, f);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
 const QList<Aufnahme>& aufnahmen() {
     static const QList<Aufnahme> liste{
         {QStringLiteral("hauptfenster"), [](Programm& p) { return p.hauptfenster(); }},
@@ -158,6 +231,8 @@ const QList<Aufnahme>& aufnahmen() {
          }},
         {QStringLiteral("konvertierung"),
          [](Programm& p) { return p.fenster(Befehl::AccountsKonvertieren); }},
+        {QStringLiteral("rueckgaengig"), schreiblauf},
+        {QStringLiteral("rueckgaengig-bericht"), rueckgaengigBericht},
         {QStringLiteral("update"), [](Programm& p) { return p.fenster(Befehl::Update); }},
         {QStringLiteral("nachricht"), [](Programm& p) { return p.fenster(Befehl::NachrichtSenden); }},
         {QStringLiteral("info"), [](Programm& p) { return p.fenster(Befehl::Infoueber); }},

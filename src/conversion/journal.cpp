@@ -20,7 +20,7 @@ enum Typ : quint8 { Null = 0, Ganz = 1, Real = 2, Text = 3, Bytes = 4, Sonst = 5
 // The flags byte of an entry: bits 0-2 a target was written, bits 3-5 its old value was what was written.
 constexpr int GleichVerschiebung = 3;
 
-void varint(std::string& z, quint64 v) {
+template <typename Ziel> void varint(Ziel& z, quint64 v) {
     while (v >= 0x80) {
         z.push_back(char(quint8(v) | 0x80));
         v >>= 7;
@@ -28,7 +28,7 @@ void varint(std::string& z, quint64 v) {
     z.push_back(char(v));
 }
 
-void text(std::string& z, std::string_view t) {
+template <typename Ziel> void text(Ziel& z, std::string_view t) {
     varint(z, t.size());
     z.append(t);
 }
@@ -202,7 +202,21 @@ QString JournalQuelle(const Quelle& quelle) {
     return quelle.text;
 }
 
-void JournalWertAnhaengen(std::string& z, const QVariant& wert) {
+void JournalPuffer::wachsen(size_t mehr) {
+    const size_t platz = std::max({m_platz * 2, m_groesse + mehr, size_t(1) << 16});
+    auto neu = std::make_unique<char[]>(platz);
+    if (m_groesse)
+        std::memcpy(neu.get(), m_p.get(), m_groesse);
+    m_p = std::move(neu);
+    m_platz = platz;
+}
+
+namespace {
+
+// A value in the journal's form: a type byte, then the value. Null, whole
+// numbers, reals, texts and bytes keep their type; a date or time is kept
+// as its text with its type.
+template <typename Ziel> void WertAnhaengen(Ziel& z, const QVariant& wert) {
     if (dao::IstNull(wert)) {
         z.push_back(char(Null));
         return;
@@ -226,7 +240,7 @@ void JournalWertAnhaengen(std::string& z, const QVariant& wert) {
     case QMetaType::Float: {
         const double d = wert.toDouble();
         z.push_back(char(Real));
-        z.append(reinterpret_cast<const char*>(&d), sizeof d);
+        z.append(std::string_view(reinterpret_cast<const char*>(&d), sizeof d));
         return;
     }
     case QMetaType::QString: {
@@ -252,10 +266,13 @@ void JournalWertAnhaengen(std::string& z, const QVariant& wert) {
     }
 }
 
+} // namespace
+
 // ---------------------------------------------------------------- the file
 
 Journal::Journal(const QString& pfad) : m_pfad(pfad) {
     QDir().mkpath(QFileInfo(pfad).absolutePath());
+    const bool neu = !QFileInfo::exists(pfad);
     if (sqlite3_open_v2(QFile::encodeName(pfad).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         const QString grund = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
@@ -264,6 +281,10 @@ Journal::Journal(const QString& pfad) : m_pfad(pfad) {
         throw Fehler(dao::nr::DateiNichtGefunden,
                      QStringLiteral("Das Journal %1 kann nicht geöffnet werden: %2").arg(pfad, grund));
     }
+    // The journal holds the customers' old data: for the user alone (its
+    // -wal and -shm files take the same rights).
+    if (neu)
+        QFile::setPermissions(pfad, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
         sqlite3_busy_timeout(m_db, 10000);
         // Space of removed runs is given back to the disk.
@@ -442,100 +463,86 @@ std::vector<QByteArray> Journal::stapel(long lauf) const {
 // ---------------------------------------------------------------- writing a run
 
 JournalSchreiber::JournalSchreiber(const QString& pfad, JournalLauf kopf, int behalten)
-    : m_journal(pfad), m_kopf(std::move(kopf)), m_behalten(behalten) {
-    m_daten.reserve(1 << 20);
-}
+    : m_journal(pfad), m_kopf(std::move(kopf)), m_behalten(behalten) {}
 
 JournalSchreiber::~JournalSchreiber() = default;
 
-void JournalSchreiber::vormerken(long nummer, const QVector<QVariant>& schluessel, const QVariant alt[3],
+void JournalSchreiber::vormerken(long nummer, long stapel, const QVector<QVariant>& schluessel, const QVariant alt[3],
                                  const std::optional<std::string_view> neu[3]) {
-    if (m_endeIndex == m_wartend.size())
-        m_wartend.emplace_back();
-    Wartend& w = m_wartend[m_endeIndex++];
-    w.nummer = nummer;
-    w.schluessel = schluessel;
-    w.geschrieben = 0;
+    if (stapel != m_stapel) {
+        // A new batch: what was collected for one that was rolled back goes.
+        verwerfen();
+        m_stapel = stapel;
+    }
+    quint8 flags = 0;
+    for (int i = 0; i < 3; ++i)
+        flags |= neu[i] ? quint8(1 << i) : 0;
+    if (!flags)
+        return; // a record saved with no target written changes nothing
+    // The entry goes where it belongs at once; a save that fails leaves a gap.
+    const size_t anfang = m_daten.size();
+    varint(m_daten, quint64(nummer));
+    for (const QVariant& k : schluessel)
+        WertAnhaengen(m_daten, k);
+    const size_t flagsStand = m_daten.size();
+    m_daten.push_back(0);
     for (int i = 0; i < 3; ++i) {
         if (!neu[i])
             continue;
-        w.geschrieben |= quint8(1 << i);
-        w.alt[i] = alt[i];
-        w.neu[i].assign(*neu[i]);
+        // An old value that is the text written (a run made again) takes no room.
+        const QVariant& a = alt[i];
+        if (a.typeId() == QMetaType::QString &&
+            QAnyStringView::equal(*static_cast<const QString*>(a.constData()),
+                                  QUtf8StringView(neu[i]->data(), qsizetype(neu[i]->size())))) {
+            flags |= quint8(1 << (i + GleichVerschiebung));
+            continue;
+        }
+        WertAnhaengen(m_daten, a);
     }
+    m_daten[flagsStand] = char(flags);
+    for (int i = 0; i < 3; ++i)
+        if (neu[i])
+            text(m_daten, *neu[i]);
+    m_offen.push_back({nummer, anfang, m_daten.size()});
 }
 
 void JournalSchreiber::gespeichert(long nummer, long stapel) {
-    while (m_kopfIndex < m_endeIndex && m_wartend[m_kopfIndex].nummer < nummer)
-        ++m_kopfIndex; // saves that failed
-    if (m_kopfIndex < m_endeIndex && m_wartend[m_kopfIndex].nummer == nummer) {
-        if (stapel != m_stapel) {
-            // A new batch: what was collected for one that was rolled back goes.
-            m_stapel = stapel;
-            m_daten.clear();
-            m_anzahl = 0;
-            m_letzteNummer = 0;
-            m_banken.clear();
-        }
-        eintragen(m_wartend[m_kopfIndex++]);
+    if (stapel != m_stapel)
+        return;
+    // Saves before it that were never reported failed: their entries go.
+    while (m_kopfIndex < m_offen.size() && m_offen[m_kopfIndex].nummer < nummer)
+        m_luecken.push_back(m_offen[m_kopfIndex++]);
+    if (m_kopfIndex < m_offen.size() && m_offen[m_kopfIndex].nummer == nummer) {
+        ++m_kopfIndex;
+        ++m_anzahl;
     }
-    if (m_kopfIndex == m_endeIndex)
-        m_kopfIndex = m_endeIndex = 0;
-}
-
-void JournalSchreiber::eintragen(const Wartend& w) {
-    if (!w.geschrieben)
-        return; // nothing of the record was changed
-    varint(m_daten, quint64(w.nummer - m_letzteNummer));
-    m_letzteNummer = w.nummer;
-    for (const QVariant& k : w.schluessel)
-        JournalWertAnhaengen(m_daten, k);
-    const size_t flagsStand = m_daten.size();
-    quint8 flags = w.geschrieben;
-    m_daten.push_back(0);
-    for (int i = 0; i < 3; ++i) {
-        if (!(w.geschrieben & (1 << i)))
-            continue;
-        // An old value that is the text written (a run made again) takes no room.
-        const QVariant& a = w.alt[i];
-        if (a.typeId() == QMetaType::QString) {
-            const QString& s = *static_cast<const QString*>(a.constData());
-            if (QAnyStringView::equal(s, QUtf8StringView(w.neu[i].data(), qsizetype(w.neu[i].size())))) {
-                flags |= quint8(1 << (i + GleichVerschiebung));
-                continue;
-            }
-        }
-        JournalWertAnhaengen(m_daten, a);
+    if (m_kopfIndex == m_offen.size()) {
+        m_offen.clear();
+        m_kopfIndex = 0;
     }
-    m_daten[flagsStand] = char(flags);
-    if (w.geschrieben & 1)
-        text(m_daten, w.neu[0]);
-    if (w.geschrieben & 6) {
-        // Bank name and BIC once per bank and batch, then by their number.
-        m_bankSchluessel.clear();
-        m_bankSchluessel.push_back(char(w.geschrieben & 6));
-        if (w.geschrieben & 2)
-            text(m_bankSchluessel, w.neu[1]);
-        if (w.geschrieben & 4)
-            text(m_bankSchluessel, w.neu[2]);
-        const auto [it, neu] = m_banken.try_emplace(m_bankSchluessel, quint32(m_banken.size()));
-        varint(m_daten, it->second);
-        if (neu)
-            m_daten.append(m_bankSchluessel, 1);
-    }
-    ++m_anzahl;
 }
 
 void JournalSchreiber::festschreiben(long stapel) {
-    if (m_anzahl == 0 || stapel != m_stapel)
-        return; // nothing of this batch (what is collected belongs to one that was rolled back)
+    if (stapel != m_stapel)
+        return; // what is collected belongs to a batch that was rolled back
+    // Entries of saves not reported (never sent, failed) are no part of the batch.
+    m_luecken.insert(m_luecken.end(), m_offen.begin() + qsizetype(m_kopfIndex), m_offen.end());
+    m_offen.clear();
+    m_kopfIndex = 0;
+    for (auto it = m_luecken.rbegin(); it != m_luecken.rend(); ++it)
+        m_daten.erase(it->anfang, it->ende - it->anfang);
+    m_luecken.clear();
+    if (m_anzahl == 0) {
+        m_daten.clear();
+        return;
+    }
     try {
         m_journal.transaktionBeginnen();
         if (m_kopf.nr == 0) {
             m_kopf.zeit = QDateTime::currentDateTime();
             m_kopf.nr = m_journal.laufAnlegen(m_kopf);
         }
-        m_journal.stapelSchreiben(m_kopf.nr, m_daten, m_anzahl);
+        m_journal.stapelSchreiben(m_kopf.nr, m_daten.ansicht(), m_anzahl);
         m_journal.transaktionFestschreiben();
     } catch (...) {
         m_journal.transaktionZuruecknehmen();
@@ -548,7 +555,9 @@ void JournalSchreiber::festschreiben(long stapel) {
 }
 
 void JournalSchreiber::verwerfen() {
-    m_kopfIndex = m_endeIndex = 0;
+    m_offen.clear();
+    m_luecken.clear();
+    m_kopfIndex = 0;
     m_stapel = -1;
     m_daten.clear();
     m_anzahl = 0;
@@ -570,12 +579,10 @@ JournalEintraege::JournalEintraege(const Journal& journal, const JournalLauf& la
     const int schluesselSpalten = int(lauf.schluessel.size());
     m_orte.reserve(size_t(lauf.datensaetze));
     m_index.reserve(size_t(lauf.datensaetze));
-    m_banken.resize(m_stapel.size());
     for (size_t s = 0; s < m_stapel.size(); ++s) {
         Leser l(m_stapel[s]);
-        long nummer = 0;
         while (!l.ende()) {
-            nummer += long(l.varint());
+            const long nummer = long(l.varint());
             const size_t anfang = l.stand();
             for (int k = 0; k < schluesselSpalten; ++k)
                 l.wertBytes();
@@ -585,21 +592,9 @@ JournalEintraege::JournalEintraege(const Journal& journal, const JournalLauf& la
             for (int i = 0; i < 3; ++i)
                 if ((flags & (1 << i)) && !(flags & (1 << (i + GleichVerschiebung))))
                     l.wertBytes();
-            if (flags & 1)
-                l.text();
-            if (flags & 6) {
-                const quint64 bank = l.varint();
-                if (bank == m_banken[s].size()) {
-                    std::string_view bic, name;
-                    if (flags & 2)
-                        bic = l.text();
-                    if (flags & 4)
-                        name = l.text();
-                    m_banken[s].emplace_back(bic, name);
-                } else if (bank > m_banken[s].size()) {
-                    throw Fehler(dao::nr::Allgemein, QStringLiteral("Das Journal ist beschädigt."));
-                }
-            }
+            for (int i = 0; i < 3; ++i)
+                if (flags & (1 << i))
+                    l.text();
             m_index[schluessel] = m_orte.size();
             m_orte.push_back({quint32(s), quint32(versatz), nummer, false});
         }
@@ -609,7 +604,7 @@ JournalEintraege::JournalEintraege(const Journal& journal, const JournalLauf& la
 bool JournalEintraege::finden(const QVector<QVariant>& schluessel, Eintrag& e) {
     m_suche.clear();
     for (const QVariant& k : schluessel)
-        JournalWertAnhaengen(m_suche, k);
+        WertAnhaengen(m_suche, k);
     const auto it = m_index.find(std::string_view(m_suche));
     if (it == m_index.end())
         return false;
@@ -626,14 +621,9 @@ bool JournalEintraege::finden(const QVector<QVariant>& schluessel, Eintrag& e) {
         if ((flags & (1 << i)) && !(flags & (1 << (i + GleichVerschiebung))))
             e.alt[i] = l.wert();
     }
-    if (flags & 1)
-        e.neu[0] = l.text();
-    if (flags & 6) {
-        const quint64 bank = l.varint();
-        const auto& [bic, name] = m_banken[ort.stapel][size_t(bank)];
-        e.neu[1] = bic;
-        e.neu[2] = name;
-    }
+    for (int i = 0; i < 3; ++i)
+        if (flags & (1 << i))
+            e.neu[i] = l.text();
     // An old value that was the text written.
     for (int i = 0; i < 3; ++i)
         if (flags & (1 << (i + GleichVerschiebung)))

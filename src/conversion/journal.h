@@ -8,13 +8,14 @@
 //
 // A batch is stored as one compact block: per record the run's record number,
 // the key, the old values (one byte where an old value was Null or the value
-// written) and the values written, bank name and BIC once per batch for each
-// bank.
+// written) and the values written.
 #include "konvertierung.h"
 
 #include <QDateTime>
 #include <QVariant>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +45,35 @@ QString JournalQuelle(const Quelle& quelle);
 // The three targets in the journal's order: IBAN, BIC, bank name.
 inline constexpr FeldRolle JournalZiele[3] = {FeldRolle::IBAN, FeldRolle::BIC, FeldRolle::Bankname};
 
-// A value in the journal's form: a type byte, then the value. Null, whole
-// numbers, reals, texts and bytes keep their type; a date or time is kept
-// as its text with its type.
-void JournalWertAnhaengen(std::string& ziel, const QVariant& wert);
+// The bytes of a batch as it is collected: appends of a few bytes each that
+// stay inline, a record at a time.
+class JournalPuffer {
+public:
+    void push_back(char c) {
+        if (m_groesse == m_platz)
+            wachsen(1);
+        m_p[m_groesse++] = c;
+    }
+    void append(std::string_view t) {
+        if (m_platz - m_groesse < t.size())
+            wachsen(t.size());
+        std::memcpy(m_p.get() + m_groesse, t.data(), t.size());
+        m_groesse += t.size();
+    }
+    size_t size() const { return m_groesse; }
+    char& operator[](size_t i) { return m_p[i]; }
+    void clear() { m_groesse = 0; }
+    void erase(size_t von, size_t anzahl) {
+        std::memmove(m_p.get() + von, m_p.get() + von + anzahl, m_groesse - von - anzahl);
+        m_groesse -= anzahl;
+    }
+    std::string_view ansicht() const { return std::string_view(m_p.get(), m_groesse); }
+
+private:
+    void wachsen(size_t mehr);
+    std::unique_ptr<char[]> m_p;
+    size_t m_groesse = 0, m_platz = 0;
+};
 
 class Journal {
 public:
@@ -92,43 +118,38 @@ public:
     JournalSchreiber(const QString& pfad, JournalLauf kopf, int behalten);
     ~JournalSchreiber();
 
-    // A save about to be made of record `nummer`: its key, and for each
-    // target the old value and the value written (nullopt: not written).
-    void vormerken(long nummer, const QVector<QVariant>& schluessel, const QVariant alt[3],
+    // A save about to be made of record `nummer` in the batch with the
+    // number `stapel` (dao::Stapel::nummer): its key, and for each target
+    // the old value and the value written (nullopt: not written).
+    void vormerken(long nummer, long stapel, const QVector<QVariant>& schluessel, const QVariant alt[3],
                    const std::optional<std::string_view> neu[3]);
-    // The save of `nummer` reached the table in the batch with the number
-    // `stapel` (dao::Stapel::nummer); saves made before it and not reported are dropped.
+    // The save of `nummer` reached the table in batch `stapel`; saves made
+    // before it and not reported failed.
     void gespeichert(long nummer, long stapel);
-    // Before the user's commit of batch `stapel`: its records are committed to the journal. Throws Fehler.
+    // Before the user's commit of batch `stapel`: its saved records are committed to the journal. Throws Fehler.
     void festschreiben(long stapel);
-    // The user's batch was rolled back, or the run ends: what is not committed is dropped.
+    // The user's batch was rolled back: what is not committed is dropped.
     void verwerfen();
     // At the end of the run: older runs beyond the number kept are removed.
     void abschliessen();
 
 private:
-    struct Wartend {
-        long nummer = 0;
-        QVector<QVariant> schluessel;
-        QVariant alt[3];
-        std::string neu[3];
-        quint8 geschrieben = 0; // bit per target
+    // An entry of a save not yet reported, where it lies in m_daten.
+    struct Offen {
+        long nummer;
+        size_t anfang, ende;
     };
-    void eintragen(const Wartend& w);
 
     Journal m_journal;
     JournalLauf m_kopf;
     int m_behalten;
-    std::vector<Wartend> m_wartend; // saves not yet reported, from m_kopfIndex to m_endeIndex
-    size_t m_kopfIndex = 0, m_endeIndex = 0;
-    // The batch being collected: its number, the bytes, the records, the banks.
+    // The batch being collected: its number, its entries, how many of them were saved.
     long m_stapel = -1;
-    std::string m_daten;
+    JournalPuffer m_daten;
     long m_anzahl = 0;
-    long m_letzteNummer = 0;
-    std::unordered_map<std::string, quint32> m_banken;
-    std::string m_bankSchluessel;
-    std::string m_text;
+    std::vector<Offen> m_offen; // from m_kopfIndex on
+    size_t m_kopfIndex = 0;
+    std::vector<Offen> m_luecken; // entries of saves that failed, removed before the commit
 };
 
 // A run's entries read back, found by the key of a record.
@@ -157,7 +178,6 @@ private:
         bool gefunden;
     };
     std::vector<QByteArray> m_stapel;
-    std::vector<std::vector<std::pair<std::string_view, std::string_view>>> m_banken; // per batch
     std::vector<Ort> m_orte;
     std::unordered_map<std::string_view, size_t> m_index; // the key's bytes → m_orte
     std::string m_suche;

@@ -205,7 +205,7 @@ void Speicher::vormerken(long nummer, const Ziele& ziele) {
         alt[i] = m_rs.Value(feld);
         neu[i] = *werte[i];
     }
-    m_journal->vormerken(nummer, m_rs.SchluesselWerte(), alt, neu);
+    m_journal->vormerken(nummer, m_stapel->nummer(), m_rs.SchluesselWerte(), alt, neu);
 }
 
 bool Speicher::gespeichert(long nummer) {
