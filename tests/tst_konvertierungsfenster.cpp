@@ -331,11 +331,14 @@ private Q_SLOTS:
     // named by its caption and has its real role.
     void tabfolgeUndZugaenglichkeit() {
         f().chkTest()->show(); // shown once the mapping is complete
+        f().chkJournal()->show();
+        f().chkJournal()->setEnabled(true); // in write mode
         f().sOpt(0)->setFocus();
         QTRY_VERIFY(f().sOpt(0)->hasFocus());
         const QList<QWidget*> erwartet{f().txt(),         f().cmdVerbinden(), f().lstTabellen(), f().txtDaten(0),
                                        f().txtDaten(1),   f().txtDaten(2),    f().txtDaten(3),   f().txtDaten(4),
-                                       f().lvErg(),       f().chkHinweise(),  f().chkTest(),     f().chkOhneNachfrage()};
+                                       f().lvErg(),       f().chkHinweise(),  f().chkTest(),     f().chkJournal(),
+                                       f().chkOhneNachfrage()};
         QWidget* vorher = f().sOpt(0);
         for (QWidget* w : erwartet) {
             // A text box's own buttons (file chooser) come right after its text.

@@ -27,6 +27,7 @@
 #include "platform/controls/sevtext.h"
 #include "platform/dao/sqlite_backend.h"
 #include "bankdata/moddatensystem.h"
+#include "bankdata/modexport.h"
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/einzelinstanz.h"
@@ -44,7 +45,10 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QListWidget>
-#include <QMessageBox>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -135,6 +139,7 @@ public:
     }
 
     Meldungsprotokoll& meldungen() { return m_meldungen; }
+    AnwendungsKontext& kontext() { return m_kontext; }
     const QString& ordner() const { return m_ordner; }
 
     // A window of the program, opened through the command's action;
@@ -187,6 +192,17 @@ QWidget* schreiblauf(Programm& p) {
     } catch (const Fehler&) {
         return nullptr;
     }
+    // Two banks of the sample, as a bank code list brings them.
+    const QString liste = p.ordner() + QStringLiteral("/Banken.csv");
+    QFile datei(liste);
+    if (!datei.open(QIODevice::WriteOnly) ||
+        datei.write("BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n"
+                    "10000000;1;Bundesbank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
+                    "37040044;1;Commerzbank;50447;K\xc3\xb6ln;Commerzbank K\xc3\xb6ln;24370;COBADEFFXXX\r\n") < 0)
+        return nullptr;
+    datei.close();
+    if (!BLZImportieren(p.kontext().programmdatenbank(), liste, nullptr))
+        return nullptr;
     f->txt()->SetText(pfad);
     f->cmdVerbinden()->click();
     const auto treffer = f->lstTabellen()->findItems(QStringLiteral("Kunden"), Qt::MatchExactly);
@@ -198,8 +214,15 @@ QWidget* schreiblauf(Programm& p) {
         f->txtDaten(i)->SetText(QString::fromLatin1(felder[i]));
     for (int i = 2; i < 5; ++i)
         f->txtDaten(i)->SetCheckValue(1);
-    f->chkTest()->SetValue(0);
+    f->chkTest()->click(); // write mode
     f->KonvertierungAusfuehren();
+    // Another program changes a record after the run: the undo leaves it.
+    try {
+        auto db = dao::sqlite::oeffnen(pfad, false);
+        dao::sqlite::schemaAusfuehren(*db, QStringLiteral("UPDATE Kunden SET IBAN = 'DE02120300000000202051' WHERE Nr = 2"));
+    } catch (const Fehler&) {
+        return nullptr;
+    }
     return f;
 }
 
@@ -211,10 +234,25 @@ QWidget* rueckgaengigBericht(Programm& p) {
     p.meldungen().naechsteJa = true;
     f->LaufRueckgaengigMachen();
     const Meldungsprotokoll::Meldung& m = p.meldungen().letzte;
-    auto* box = new QMessageBox(QMessageBox::Information, m.titel,
-                                QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                                QMessageBox::NoButton, f);
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // The message box as a desktop shows it: the symbol, the report's lines, OK.
+    auto* box = new QDialog(f);
+    box->setWindowTitle(m.titel);
+    auto* zeilen = new QHBoxLayout;
+    auto* symbol = new QLabel(box);
+    symbol->setPixmap(box->style()
+                          ->standardIcon((m.style & 0x70) == vb::Exclamation ? QStyle::SP_MessageBoxWarning
+                                                                            : QStyle::SP_MessageBoxInformation)
+                          .pixmap(32, 32));
+    symbol->setAlignment(Qt::AlignTop);
+    zeilen->addWidget(symbol);
+    zeilen->addSpacing(12);
+    zeilen->addWidget(new QLabel(QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), box), 1);
+    auto* knopf = new QDialogButtonBox(QDialogButtonBox::Ok, box);
+    auto* aufbau = new QVBoxLayout(box);
+    aufbau->setContentsMargins(18, 18, 18, 12);
+    aufbau->addLayout(zeilen);
+    aufbau->addSpacing(10);
+    aufbau->addWidget(knopf);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }

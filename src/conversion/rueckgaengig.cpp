@@ -18,6 +18,11 @@ const QString NichtMehrDa = QStringLiteral("nicht mehr in der Tabelle, nicht zur
 QString Zahl(long n) {
     return QLocale(QLocale::German, QLocale::Germany).toString(qlonglong(n));
 }
+// "1 Datensatz", "2 Datensätze"; with the verb that follows it in the same number.
+QString Datensaetze(long n, const char* einer = "", const char* mehrere = "") {
+    return n == 1 ? QStringLiteral("1 Datensatz") + QString::fromUtf8(einer)
+                  : Zahl(n) + QStringLiteral(" Datensätze") + QString::fromUtf8(mehrere);
+}
 
 bool IstGeschrieben(const QVariant& jetzt, std::string_view geschrieben) {
     return !dao::IstNull(jetzt) && dao::AlsText(jetzt).toUtf8() == QByteArrayView(geschrieben.data(), qsizetype(geschrieben.size()));
@@ -215,20 +220,23 @@ private:
                 m_ui.fehlerAufgetreten(f);
             }
             m_e.art = RueckgaengigErgebnis::Fertig;
-            text = QStringLiteral("Der Lauf Nr. %1 vom %2 wurde rückgängig gemacht: %3 Datensätze zurückgesetzt.")
+            text = QStringLiteral("Der Lauf Nr. %1 vom %2 wurde rückgängig gemacht: %3 zurückgesetzt.")
                        .arg(m_lauf.nr)
-                       .arg(m_lauf.zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm")), Zahl(m_e.zurueckgesetzt));
+                       .arg(m_lauf.zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm")), Datensaetze(m_e.zurueckgesetzt));
         } else {
             m_e.art = RueckgaengigErgebnis::Abgebrochen;
             text = QStringLiteral("Das Rückgängigmachen von Lauf Nr. %1 wurde abgebrochen:").arg(m_lauf.nr) +
                    konst::CRLF + m_grund + konst::CRLF +
-                   QStringLiteral("%1 Datensätze wurden zurückgesetzt; der Lauf kann erneut rückgängig gemacht werden.")
-                       .arg(Zahl(m_e.zurueckgesetzt));
+                   QStringLiteral("%1 zurückgesetzt; der Lauf kann erneut rückgängig gemacht werden.")
+                       .arg(Datensaetze(m_e.zurueckgesetzt, " wurde", " wurden"));
         }
         if (m_e.schonAlt > 0)
-            text += konst::CRLF + QStringLiteral("%1 Datensätze hatten ihre alten Werte bereits.").arg(Zahl(m_e.schonAlt));
+            text += konst::CRLF + QStringLiteral("%1 bereits.")
+                                      .arg(Datensaetze(m_e.schonAlt, " hatte seine alten Werte",
+                                                       " hatten ihre alten Werte"));
         if (!m_e.gelassen.empty()) {
-            text += konst::CRLF + QStringLiteral("%1 Datensätze wurden nicht zurückgesetzt:").arg(Zahl(long(m_e.gelassen.size())));
+            text += konst::CRLF + QStringLiteral("%1 nicht zurückgesetzt:")
+                                      .arg(Datensaetze(long(m_e.gelassen.size()), " wurde", " wurden"));
             const size_t zeigen =
                 m_zeilen < 0 ? m_e.gelassen.size() : std::min(m_e.gelassen.size(), size_t(m_zeilen));
             for (size_t i = 0; i < zeigen; ++i)
