@@ -144,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(m_tmp.isValid());
         ProgrammdatenbankMitBanken(
             m_banken, m_tmp.filePath(QStringLiteral("Daten.mdb")),
-            {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFFXXX")},
+            // A BIC of 8 characters: a column of fixed width gives it back padded.
+            {{QStringLiteral("37040044"), QStringLiteral("Commerzbank"), QStringLiteral("COBADEFF")},
              {QStringLiteral("38050000"), QStringLiteral("Sparkasse Köln Süd"), QStringLiteral("COLSDE33XXX")}});
     }
     void cleanupTestCase() { m_banken.DatenbankSchliessen(); }

@@ -350,9 +350,13 @@ std::optional<JournalLauf> Journal::lauf(long nr) const {
     if (!a)
         fehler(QStringLiteral("gelesen werden"));
     sqlite3_bind_int64(a.get(), 1, nr);
-    const int rc = sqlite3_step(a.get());
+    return hoechstensEinLauf(a.get());
+}
+
+std::optional<JournalLauf> Journal::hoechstensEinLauf(sqlite3_stmt* abfrage) const {
+    const int rc = sqlite3_step(abfrage);
     if (rc == SQLITE_ROW)
-        return laufLesen(a.get());
+        return laufLesen(abfrage);
     if (rc != SQLITE_DONE)
         fehler(QStringLiteral("gelesen werden"));
     return std::nullopt;
@@ -370,12 +374,7 @@ std::optional<JournalLauf> Journal::letzterOffener(const QString& quelle, QuellA
         sqlite3_bind_int(a.get(), 2, int(art));
         a.text(3, tabelle);
     }
-    const int rc = sqlite3_step(a.get());
-    if (rc == SQLITE_ROW)
-        return laufLesen(a.get());
-    if (rc != SQLITE_DONE)
-        fehler(QStringLiteral("gelesen werden"));
-    return std::nullopt;
+    return hoechstensEinLauf(a.get());
 }
 
 void Journal::rueckgaengigMarkieren(long nr) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A write run as the journal lists it.
 struct JournalLauf {
@@ -106,6 +107,8 @@ public:
 
 private:
     [[noreturn]] void fehler(const QString& was) const;
+    // The run the query finds, if any.
+    std::optional<JournalLauf> hoechstensEinLauf(sqlite3_stmt* abfrage) const;
     void ausfuehren(const char* sql);
     sqlite3* m_db = nullptr;
     QString m_pfad;

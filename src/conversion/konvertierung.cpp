@@ -326,13 +326,7 @@ private:
             m_journal->abschliessen();
         m_journal.reset();
         m_rs.reset();
-        if (m_db) {
-            try {
-                m_db->Close();
-            } catch (const Fehler&) {
-            }
-        }
-        m_db.reset();
+        QuelleSchliessen(m_db);
     }
 
     const KonvertierungsAuftrag& m_a;

@@ -19,6 +19,16 @@ std::unique_ptr<dao::Database> QuelleOeffnen(const Quelle& quelle, OeffnenZweck 
     return dao::DBEngine::OpenDatabase(QString(), 0, false, connect);
 }
 
+void QuelleSchliessen(std::unique_ptr<dao::Database>& db) {
+    if (db) {
+        try {
+            db->Close();
+        } catch (const Fehler&) {
+        }
+    }
+    db.reset();
+}
+
 QString DboEntfernen(const QString& tabelle) {
     return tabelle.startsWith(QStringLiteral("dbo.")) ? tabelle.mid(4) : tabelle;
 }

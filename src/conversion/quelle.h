@@ -24,6 +24,9 @@ QString VerbindungstextFuerDsn(const QString& dsn);
 // listing). A connect text without the leading "ODBC;" gets it.
 std::unique_ptr<dao::Database> QuelleOeffnen(const Quelle& quelle, OeffnenZweck zweck);
 
+// Closes an open source and lets it go; a failure to close changes nothing any more.
+void QuelleSchliessen(std::unique_ptr<dao::Database>& db);
+
 // A table name as listed, with a leading "dbo." removed (case-exact).
 QString DboEntfernen(const QString& tabelle);
 

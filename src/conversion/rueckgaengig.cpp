@@ -24,8 +24,17 @@ QString Datensaetze(long n, const char* einer = "", const char* mehrere = "") {
                   : Zahl(n) + QStringLiteral(" Datensätze") + QString::fromUtf8(mehrere);
 }
 
+// Whether a field holds what the run wrote. A column of fixed width (CHAR(11))
+// gives a shorter text back padded with spaces: trailing spaces do not count.
 bool IstGeschrieben(const QVariant& jetzt, std::string_view geschrieben) {
-    return !dao::IstNull(jetzt) && dao::AlsText(jetzt).toUtf8() == QByteArrayView(geschrieben.data(), qsizetype(geschrieben.size()));
+    if (dao::IstNull(jetzt))
+        return false;
+    QByteArray text = dao::AlsText(jetzt).toUtf8();
+    while (text.endsWith(' '))
+        text.chop(1);
+    while (!geschrieben.empty() && geschrieben.back() == ' ')
+        geschrieben.remove_suffix(1);
+    return text == QByteArrayView(geschrieben.data(), qsizetype(geschrieben.size()));
 }
 
 bool IstAlt(const QVariant& jetzt, const QVariant& alt) {
@@ -251,13 +260,7 @@ private:
     void freigeben() {
         m_stapel.reset();
         m_rs.reset();
-        if (m_db) {
-            try {
-                m_db->Close();
-            } catch (const Fehler&) {
-            }
-        }
-        m_db.reset();
+        QuelleSchliessen(m_db);
     }
 
     Journal& m_journal;
