@@ -115,10 +115,8 @@ private:
             return false;
         }
         m_speicher = std::make_unique<Speicher>(m_s, m_aufschub, *m_db, *m_rs,
-                                                m_a.stapelGroesse > 0               ? m_a.stapelGroesse
-                                                : m_a.quelle.art == QuellArt::Datei ? 100000
-                                                                                    : 10000,
-                                                m_index, m_indexFehler, m_a, m_journal.get());
+                                                StapelGroesse(*m_db, m_a.quelle.art, m_a.stapelGroesse), m_index,
+                                                m_indexFehler, m_a, m_journal.get());
         m_s.begleiterSetzen(m_speicher.get());
         try {
             ergebnis.gesamt = m_rs->Gesamtzahl();

@@ -44,10 +44,9 @@ struct KonvertierungsAuftrag {
     Quelle quelle;
     QString tabelle; // as listed; a leading "dbo." is removed unless the table has that very name
     FeldZuordnung felder;
-    // Records saved per transaction on the user's database; every saved record
-    // is committed whichever way the run ends, or named as not processed.
-    // 0: 100000 for a file (each commit waits for the disk several times),
-    // 10000 on a server (a commit is one round trip).
+    // Records saved per transaction on the user's database (0: StapelGroesse's
+    // choice, quelle.h); every saved record is committed whichever way the
+    // run ends, or named as not processed.
     int stapelGroesse = 0;
     // Data-quality hints per row (hinweiseSetzen); false only to measure what they cost.
     bool hinweise = true;

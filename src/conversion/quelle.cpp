@@ -4,6 +4,8 @@
 #include "platform/konstanten.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <limits>
+
 QString VerbindungstextFuerDsn(const QString& dsn) {
     return QStringLiteral("ODBC;DSN=") + dsn;
 }
@@ -17,6 +19,14 @@ std::unique_ptr<dao::Database> QuelleOeffnen(const Quelle& quelle, OeffnenZweck 
     if (zweck == OeffnenZweck::Felder)
         return dao::DBEngine::OpenDatabase(QString(), 0, true, connect + QStringLiteral(";UID=;PWD=;"));
     return dao::DBEngine::OpenDatabase(QString(), 0, false, connect);
+}
+
+int StapelGroesse(const dao::Database& db, QuellArt art, int gewuenscht) {
+    if (db.NurGanzSpeichern())
+        return std::numeric_limits<int>::max();
+    if (gewuenscht > 0)
+        return gewuenscht;
+    return art == QuellArt::Datei ? 100000 : 10000;
 }
 
 void QuelleSchliessen(std::unique_ptr<dao::Database>& db) {

@@ -24,6 +24,12 @@ QString VerbindungstextFuerDsn(const QString& dsn);
 // listing). A connect text without the leading "ODBC;" gets it.
 std::unique_ptr<dao::Database> QuelleOeffnen(const Quelle& quelle, OeffnenZweck zweck);
 
+// Records saved per transaction on the user's database: `gewuenscht` when
+// positive; else 100000 for a file (each commit waits for the disk several
+// times), 10000 on a server (a commit is one round trip). A text file takes
+// the whole run as one.
+int StapelGroesse(const dao::Database& db, QuellArt art, int gewuenscht);
+
 // Closes an open source and lets it go; a failure to close changes nothing any more.
 void QuelleSchliessen(std::unique_ptr<dao::Database>& db);
 

@@ -107,9 +107,7 @@ private:
                     lesen << m_index[i];
             }
             m_rs->FelderBeschraenken(lesen);
-            m_stapel = std::make_unique<dao::Stapel>(*m_db, m_stapelGroesse > 0               ? m_stapelGroesse
-                                                            : m_quelle.art == QuellArt::Datei ? 100000
-                                                                                              : 10000);
+            m_stapel = std::make_unique<dao::Stapel>(*m_db, StapelGroesse(*m_db, m_quelle.art, m_stapelGroesse));
         } catch (const Fehler& f) {
             m_ui.fehlerAufgetreten(f);
             freigeben();

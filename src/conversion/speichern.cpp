@@ -87,7 +87,7 @@ void Aufschub::verwerfen() {
 Speicher::Speicher(Schritte& schritte, Aufschub& aufschub, dao::Database& db, dao::Recordset& rs, int stapelGroesse,
                    const int index[FeldRollenAnzahl], const QString indexFehler[FeldRollenAnzahl],
                    const KonvertierungsAuftrag& auftrag, JournalSchreiber* journal)
-    : m_s(schritte), m_aufschub(aufschub), m_rs(rs), m_vormerker(dynamic_cast<dao::Vormerker*>(&rs)),
+    : m_s(schritte), m_aufschub(aufschub), m_db(db), m_rs(rs), m_vormerker(dynamic_cast<dao::Vormerker*>(&rs)),
       m_stapel(std::make_unique<dao::Stapel>(db, stapelGroesse)), m_journal(journal), m_index(index),
       m_indexFehler(indexFehler), m_a(auftrag) {
     // A server that takes queued saves gets them in one send per batch part.
@@ -352,9 +352,18 @@ long Speicher::abbrechen(long datensatznummer, bool& verloren) {
     m_vorgemerkt.clear();
     // What is still held back (the progress of a run that could not read on) is shown.
     m_aufschub.alleAbspielen();
-    // Records saved so far stay saved. A batch that cannot be committed now is lost.
+    // Records saved so far stay saved. A batch that cannot be committed now
+    // is lost; so is the one of a database that takes its saves only as a
+    // whole (a text file) when the table was not read to its end.
     try {
-        festschreiben();
+        if (m_db.NurGanzSpeichern() && m_stapel->offen() && !m_rs.Eof()) {
+            if (m_journal)
+                m_journal->verwerfen();
+            m_stapel->verwerfen();
+            m_s.letzterFehler = QStringLiteral("Der Lauf endete vor dem Ende der Datei; sie bleibt unverändert");
+        } else {
+            festschreiben();
+        }
     } catch (const Fehler& f) {
         m_s.letzterFehler = f.Description();
         m_s.ui.fehlerAufgetreten(f);

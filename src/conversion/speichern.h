@@ -119,6 +119,7 @@ private:
 
     Schritte& m_s;
     Aufschub& m_aufschub;
+    dao::Database& m_db;
     dao::Recordset& m_rs;
     dao::Vormerker* m_vormerker; // m_rs, where it queues saves
     std::unique_ptr<dao::Stapel> m_stapel;

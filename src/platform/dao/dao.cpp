@@ -1,6 +1,7 @@
 #include "dao.h"
 
 #include "fehlernummern.h"
+#include "csv_backend.h"
 #include "odbc_backend.h"
 #include "sqlite_backend.h"
 
@@ -71,6 +72,8 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& name, int option
         const QString passwort = connect.mid(anfang, ende < 0 ? -1 : ende - anfang);
         return sqlcipher::oeffnen(name, readOnly, passwort);
     }
+    if (csv::IstCsv(name))
+        return csv::oeffnen(name, readOnly);
     return sqlite::oeffnen(name, readOnly);
 }
 

@@ -157,6 +157,10 @@ public:
     // Whether a failing statement takes the open transaction with it (the
     // server or driver rolls it all back, or leaves it unusable).
     virtual bool FehlerBeendetTransaktion() const { return false; }
+    // Whether the database takes its saves only as a whole: one transaction
+    // for a run over a table, committed once the table has been read to its
+    // end (a text file that is rewritten). A commit before that fails.
+    virtual bool NurGanzSpeichern() const { return false; }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 };
