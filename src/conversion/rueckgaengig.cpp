@@ -160,7 +160,7 @@ private:
             }
             jetzt[i] = m_rs->Value(m_index[i]);
             alleNeu = alleNeu && IstGeschrieben(jetzt[i], e.neu[i]);
-            alleAlt = alleAlt && IstAlt(jetzt[i], e.alt[i]);
+            alleAlt = alleAlt && IstAlt(m_rs->WertGenau(m_index[i]), e.alt[i]);
         }
         if (!alleNeu) {
             if (alleAlt)

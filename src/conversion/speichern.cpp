@@ -202,7 +202,7 @@ void Speicher::vormerken(long nummer, const Ziele& ziele) {
         const int feld = m_index[int(rolle)];
         if (!m_a.zielSchreiben(rolle) || !*werte[i] || feld < 0)
             continue;
-        alt[i] = m_rs.Value(feld);
+        alt[i] = m_rs.WertGenau(feld);
         neu[i] = *werte[i];
     }
     m_journal->vormerken(nummer, m_stapel->nummer(), m_rs.SchluesselWerte(), alt, neu);

@@ -394,16 +394,30 @@ public:
         if (!m_bearbeiten)
             throw Fehler(nr::UpdateOhneEdit, Beschreibung(nr::UpdateOhneEdit));
         pruefen(index);
+        // Bytes (WertGenau's answer) are a cell as it stands in the file.
+        if (wert.typeId() == QMetaType::QByteArray) {
+            m_neu.push_back({index, false, wert.toByteArray(), true});
+            return;
+        }
         m_neu.push_back({index, IstNull(wert), IstNull(wert) ? QByteArray() : AlsText(wert).toUtf8()});
         if (!m_neu.back().null)
             pruefeKodierung(std::string_view(m_neu.back().utf8.constData(), size_t(m_neu.back().utf8.size())));
+    }
+    QVariant WertGenau(int index) const override {
+        pruefen(index);
+        const size_t i = size_t(index);
+        if (m_eof || (i < m_gesetzt.size() && m_gesetzt[i].gesetzt))
+            return Value(index);
+        if (i >= m_zellen.size())
+            return QVariant();
+        return QVariant(QByteArray(m_roh.data() + m_zellen[i].first, qsizetype(m_zellen[i].second - m_zellen[i].first)));
     }
     void Update() override {
         if (!m_bearbeiten)
             throw Fehler(nr::UpdateOhneEdit, Beschreibung(nr::UpdateOhneEdit));
         vorSpeichern();
         for (const Neu& n : m_neu)
-            setzen(n.feld, std::string_view(n.utf8.constData(), size_t(n.utf8.size())), n.null);
+            setzen(n.feld, std::string_view(n.utf8.constData(), size_t(n.utf8.size())), n.null, n.roh);
         m_bearbeiten = false;
         m_neu.clear();
     }
@@ -423,10 +437,12 @@ private:
         int feld;
         bool null;
         QByteArray utf8;
+        bool roh = false;
     };
     struct Gesetzt {
         bool gesetzt = false;
         bool null = false;
+        bool roh = false; // the cell's bytes as they stand in the file
         std::string utf8;
     };
 
@@ -456,10 +472,11 @@ private:
             throw Fehler(nr::KeineTransaktion, QStringLiteral("Eine CSV-Datei wird nur in einer Transaktion geschrieben."));
         pruefeBreite();
     }
-    void setzen(int feld, std::string_view utf8, bool null) {
+    void setzen(int feld, std::string_view utf8, bool null, bool roh = false) {
         Gesetzt& g = m_gesetzt[size_t(feld)];
         g.gesetzt = true;
         g.null = null;
+        g.roh = roh;
         g.utf8.assign(utf8);
         m_werteGueltig[size_t(feld)] = false;
         m_geaendert = true;
@@ -473,10 +490,15 @@ private:
         pruefeBreite();
         const size_t i = size_t(index);
         const Gesetzt& g = m_gesetzt[i];
-        if (g.gesetzt) {
+        if (g.gesetzt && !g.roh) {
             if (istNull)
                 *istNull = g.null;
             return g.utf8;
+        }
+        if (g.gesetzt) {
+            if (istNull)
+                *istNull = false;
+            return zelleLesen(g.utf8, m_werte[i]);
         }
         // A cell the short record does not have is Null.
         if (i >= m_zellen.size()) {
@@ -488,16 +510,21 @@ private:
             *istNull = false;
         if (m_werteGueltig[i])
             return m_werte[i];
-        std::string_view t = Entquoten(std::string_view(m_roh).substr(m_zellen[i].first, m_zellen[i].second - m_zellen[i].first),
-                                       m_entquotet);
+        const std::string_view t =
+            zelleLesen(std::string_view(m_roh).substr(m_zellen[i].first, m_zellen[i].second - m_zellen[i].first), m_werte[i]);
+        m_werteGueltig[i] = t.data() == m_werte[i].data();
+        return t;
+    }
+    // A cell's text as UTF-8: the file's own bytes where they are that, else in `puffer`.
+    std::string_view zelleLesen(std::string_view zelle, std::string& puffer) {
+        const std::string_view t = Entquoten(zelle, m_entquotet);
         if (m_a.kodierung == Kodierung::Utf8 && t.data() != m_entquotet.data())
-            return t; // the file's own bytes
+            return t;
         if (m_a.kodierung == Kodierung::Windows1252)
-            Cp1252NachUtf8(t, m_werte[i]);
+            Cp1252NachUtf8(t, puffer);
         else
-            m_werte[i].assign(t);
-        m_werteGueltig[i] = true;
-        return m_werte[i];
+            puffer.assign(t);
+        return puffer;
     }
 
     // Reads the next record (empty lines are no records: they are passed on as they are).
@@ -551,9 +578,14 @@ private:
             if (g->null)
                 continue;
             std::string_view wert = g->utf8;
-            if (m_a.kodierung == Kodierung::Windows1252) {
+            if (m_a.kodierung == Kodierung::Windows1252 && !g->roh) {
                 Utf8NachCp1252(wert, m_kodiert);
                 wert = m_kodiert;
+            }
+            // A cell's own bytes go back as they are (an undo).
+            if (g->roh) {
+                zeile.append(g->utf8);
+                continue;
             }
             // Quoted only when the value needs it.
             if (wert.find_first_of(std::string{m_a.trenner, '"', '\r', '\n'}) == std::string_view::npos) {

@@ -60,6 +60,9 @@ public:
     // Index of a field by name (letter case ignored); error 3265 when there is none.
     virtual int FieldIndex(const QString& name) const = 0;
     virtual QVariant Value(int index) const = 0;
+    // A field's value as a save gives it back exactly (SetValue): Value's
+    // answer, but for a text file the cell's own bytes (quotes included).
+    virtual QVariant WertGenau(int index) const { return Value(index); }
     // Sets a field of the record being edited or added; converted to the
     // column's type when the record is saved or at once (error 3421 when it can't be).
     virtual void SetValue(int index, const QVariant& wert) = 0;
