@@ -257,6 +257,38 @@ QWidget* rueckgaengigBericht(Programm& p) {
     return box;
 }
 
+// The conversion window after a test run over a club's member list, a CSV file.
+QWidget* csvTestlauf(Programm& p) {
+    auto* f = qobject_cast<frmAccount*>(p.fenster(Befehl::AccountsKonvertieren));
+    if (!f)
+        return nullptr;
+    const QString pfad = p.ordner() + QStringLiteral("/Mitglieder.csv");
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly) ||
+        datei.write("Mitgliedsnummer;Vorname;Nachname;Bankleitzahl;Kontonummer;IBAN;BIC;Bank\r\n"
+                    "1001;Anna;Beispiel;37040044;532013000;;;\r\n"
+                    "1002;Bernd;Muster;10000000;1;;;\r\n"
+                    "1003;Carla;Probe;37040044;7;;;\r\n") < 0)
+        return nullptr;
+    datei.close();
+    // A new source: the mapping of the run before goes, the button connects again.
+    for (int i = 0; i < 5; ++i)
+        f->txtDaten(i)->SetText(QString());
+    f->txt()->SetText(pfad);
+    f->cmdVerbinden()->click();
+    const auto treffer = f->lstTabellen()->findItems(QStringLiteral("Mitglieder"), Qt::MatchExactly);
+    if (treffer.isEmpty())
+        return nullptr;
+    f->lstTabellen()->setCurrentItem(treffer.first());
+    const char* felder[5] = {"Bankleitzahl", "Kontonummer", "IBAN", "BIC", "Bank"};
+    for (int i = 0; i < 5; ++i)
+        f->txtDaten(i)->SetText(QString::fromLatin1(felder[i]));
+    for (int i = 2; i < 5; ++i)
+        f->txtDaten(i)->SetCheckValue(1);
+    f->KonvertierungAusfuehren(); // a test: the file stays as it is
+    return f;
+}
+
 const QList<Aufnahme>& aufnahmen() {
     static const QList<Aufnahme> liste{
         {QStringLiteral("hauptfenster"), [](Programm& p) { return p.hauptfenster(); }},
@@ -271,6 +303,7 @@ const QList<Aufnahme>& aufnahmen() {
          [](Programm& p) { return p.fenster(Befehl::AccountsKonvertieren); }},
         {QStringLiteral("rueckgaengig"), schreiblauf},
         {QStringLiteral("rueckgaengig-bericht"), rueckgaengigBericht},
+        {QStringLiteral("csv"), csvTestlauf},
         {QStringLiteral("update"), [](Programm& p) { return p.fenster(Befehl::Update); }},
         {QStringLiteral("nachricht"), [](Programm& p) { return p.fenster(Befehl::NachrichtSenden); }},
         {QStringLiteral("info"), [](Programm& p) { return p.fenster(Befehl::Infoueber); }},

@@ -52,7 +52,9 @@ constexpr int ListeMaxZeilen = 8;
 } // namespace
 
 QString SevText::DatenbankFilter() {
-    return QStringLiteral("Datenbanken (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;Alle Dateien (*)");
+    return QStringLiteral("Datenbanken und CSV-Dateien (*.db *.sqlite *.sqlite3 *.mdb *.accdb *.csv *.txt);;"
+                          "Datenbanken (*.db *.sqlite *.sqlite3 *.mdb *.accdb);;CSV-Dateien (*.csv *.txt);;"
+                          "Alle Dateien (*)");
 }
 
 SevText::SevText(QWidget* parent) : QFrame(parent), SevHinweis(this) {
