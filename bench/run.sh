@@ -58,6 +58,9 @@ if teil sqlite || teil hinweise; then
 "$B/kunden_erzeugen" "$TMP/kunden_vorlage.db" "$N" "$BLZ"
 fi
 if teil sqlite; then
+# The same table as a CSV file (comma, CR LF, quoted names), for the CSV source.
+sqlite3 -header -csv "$TMP/kunden_vorlage.db" "SELECT Nr, Name, BLZ, Konto, IBAN, BIC, Bankname FROM Kunden" \
+    > "$TMP/kunden_vorlage.csv"
 echo "== Konvertierung SQLite, $N Datensätze (Verhältnis: Geschwindigkeit gegenüber dem C-Programm derselben Runde) =="
 for runde in $(seq 1 "$RUNDEN"); do
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden.db"
@@ -71,11 +74,16 @@ for runde in $(seq 1 "$RUNDEN"); do
     cp "$TMP/kunden_vorlage.db" "$TMP/kunden_j.db"
     journal_leeren
     read -r t_j m_j < <(konvertieren datei "$TMP/kunden_j.db" Kunden --schreiben)
+    # The same write run on the CSV file.
+    cp "$TMP/kunden_vorlage.csv" "$TMP/kunden.csv"
+    read -r t_v m_v < <(konvertieren datei "$TMP/kunden.csv" kunden --schreiben --ohne-journal)
     echo " Runde $runde:"
     zeile "minimales C" "$t_c" "$m_c" "$N"
     zeile "kontoflux-cli Schreibmodus" "$t_s" "$m_s" "$N" "$t_c"
     zeile "kontoflux-cli Testmodus" "$t_t" "$m_t" "$N" "$t_c"
     zeile "Schreibmodus mit Journal" "$t_j" "$m_j" "$N" "$t_c"
+    zeile "CSV-Datei Schreibmodus" "$t_v" "$m_v" "$N" "$t_c"
+    awk -v s="$t_s" -v v="$t_v" 'BEGIN { printf "  CSV/SQLite:      %.2f der Laufzeit (Ziel: höchstens 1,0)\n", v/s }'
     awk -v s="$t_s" -v j="$t_j" -v g="$(stat -c %s "$TMP/journal.db")" -v n="$N" 'BEGIN {
         printf "  Journal: %+.1f %% Laufzeit (Ziel: höchstens +15 %%), %.0f Byte je Datensatz (Ziel: etwa 100)\n", (j/s-1)*100, g/n }'
     awk -v c="$groesse_c" -v s="$groesse_s" \

@@ -579,6 +579,23 @@ private Q_SLOTS:
         QCOMPARE(iban()[1], QStringLiteral("von Hand"));
     }
 
+    // A CSV file is a source of kind "datei" too: its table is named after the file.
+    void convertCsvFile() {
+        const QString pfad = m_tmp.filePath(QStringLiteral("Mitglieder.csv"));
+        schreiben(pfad, "Name;BLZ;Konto;IBAN\r\nAnna;37040044;532013000;\r\n");
+        QCOMPARE(starten({QStringLiteral("tabellen"), QStringLiteral("--quelle"), pfad}).aus,
+                 QStringLiteral("Mitglieder\n"));
+        const Aufruf a = starten({QStringLiteral("konvertieren"), QStringLiteral("--art"), QStringLiteral("datei"),
+                                  QStringLiteral("--quelle"), pfad, QStringLiteral("--tabelle"),
+                                  QStringLiteral("Mitglieder"), QStringLiteral("--blz-feld"), QStringLiteral("BLZ"),
+                                  QStringLiteral("--konto-feld"), QStringLiteral("Konto"), QStringLiteral("--iban-feld"),
+                                  QStringLiteral("IBAN"), QStringLiteral("--schreiben"), QStringLiteral("--ohne-journal")});
+        QCOMPARE(a.rc, 0);
+        QFile f(pfad);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Name;BLZ;Konto;IBAN\r\nAnna;37040044;532013000;DE89370400440532013000\r\n"));
+    }
+
     void convertMissingTable() {
         QStringList args = konvertieren(kunden(QStringLiteral("('37040044','1');")));
         args[4] = QStringLiteral("Fehlt");

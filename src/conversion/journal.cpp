@@ -19,6 +19,8 @@ namespace {
 enum Typ : quint8 { Null = 0, Ganz = 1, Real = 2, Text = 3, Bytes = 4, Sonst = 5 };
 // The flags byte of an entry: bits 0-2 a target was written, bits 3-5 its old value was what was written.
 constexpr int GleichVerschiebung = 3;
+// Bytes of a batch kept in memory before they go to the journal's open transaction.
+constexpr size_t TeilGroesse = size_t(4) << 20;
 
 template <typename Ziel> void varint(Ziel& z, quint64 v) {
     while (v >= 0x80) {
@@ -505,9 +507,9 @@ void JournalSchreiber::vormerken(long nummer, long stapel, const QVector<QVarian
     m_offen.push_back({nummer, anfang, m_daten.size()});
 }
 
-void JournalSchreiber::gespeichert(long nummer, long stapel) {
+bool JournalSchreiber::gespeichert(long nummer, long stapel) {
     if (stapel != m_stapel)
-        return;
+        return true;
     // Saves before it that were never reported failed: their entries go.
     while (m_kopfIndex < m_offen.size() && m_offen[m_kopfIndex].nummer < nummer)
         m_luecken.push_back(m_offen[m_kopfIndex++]);
@@ -518,42 +520,79 @@ void JournalSchreiber::gespeichert(long nummer, long stapel) {
     if (m_kopfIndex == m_offen.size()) {
         m_offen.clear();
         m_kopfIndex = 0;
+        // A batch as large as a whole file goes to the journal in parts, in
+        // one transaction committed with the batch: memory stays small.
+        if (m_daten.size() >= TeilGroesse && !m_fehler) {
+            try {
+                teilSchreiben();
+            } catch (const Fehler& f) {
+                m_fehler = f;
+            }
+        }
     }
+    return !m_fehler;
 }
 
-void JournalSchreiber::festschreiben(long stapel) {
-    if (stapel != m_stapel)
-        return; // what is collected belongs to a batch that was rolled back
-    // Entries of saves not reported (never sent, failed) are no part of the batch.
-    m_luecken.insert(m_luecken.end(), m_offen.begin() + qsizetype(m_kopfIndex), m_offen.end());
-    m_offen.clear();
-    m_kopfIndex = 0;
+// The entries saved so far into the journal's open transaction.
+void JournalSchreiber::teilSchreiben() {
     for (auto it = m_luecken.rbegin(); it != m_luecken.rend(); ++it)
         m_daten.erase(it->anfang, it->ende - it->anfang);
     m_luecken.clear();
-    if (m_anzahl == 0) {
-        m_daten.clear();
-        return;
-    }
-    try {
+    if (!m_transaktion) {
         m_journal.transaktionBeginnen();
+        m_transaktion = true;
         if (m_kopf.nr == 0) {
             m_kopf.zeit = QDateTime::currentDateTime();
             m_kopf.nr = m_journal.laufAnlegen(m_kopf);
+            m_nrNeu = true;
         }
-        m_journal.stapelSchreiben(m_kopf.nr, m_daten.ansicht(), m_anzahl);
-        m_journal.transaktionFestschreiben();
-    } catch (...) {
-        m_journal.transaktionZuruecknehmen();
-        m_kopf.nr = m_kopf.nr && m_journal.lauf(m_kopf.nr) ? m_kopf.nr : 0;
-        throw;
     }
-    m_stapel = -1;
+    if (m_anzahl > 0)
+        m_journal.stapelSchreiben(m_kopf.nr, m_daten.ansicht(), m_anzahl);
     m_daten.clear();
     m_anzahl = 0;
 }
 
+void JournalSchreiber::festschreiben(long stapel) {
+    if (m_fehler) {
+        const Fehler f = *m_fehler;
+        verwerfen();
+        throw f;
+    }
+    if (stapel != m_stapel) {
+        verwerfen(); // what is collected belongs to a batch that was rolled back
+        return;
+    }
+    // Entries of saves not reported (never sent, failed) are no part of the batch.
+    m_luecken.insert(m_luecken.end(), m_offen.begin() + qsizetype(m_kopfIndex), m_offen.end());
+    m_offen.clear();
+    m_kopfIndex = 0;
+    if (m_anzahl == 0 && !m_transaktion) {
+        verwerfen();
+        return;
+    }
+    try {
+        teilSchreiben();
+        m_journal.transaktionFestschreiben();
+        m_transaktion = false;
+        m_nrNeu = false;
+    } catch (...) {
+        verwerfen();
+        throw;
+    }
+    m_stapel = -1;
+}
+
 void JournalSchreiber::verwerfen() {
+    if (m_transaktion) {
+        m_journal.transaktionZuruecknehmen();
+        m_transaktion = false;
+        // The run's head went with the transaction it was entered in.
+        if (m_nrNeu)
+            m_kopf.nr = 0;
+    }
+    m_nrNeu = false;
+    m_fehler.reset();
     m_offen.clear();
     m_luecken.clear();
     m_kopfIndex = 0;

@@ -127,8 +127,9 @@ public:
     void vormerken(long nummer, long stapel, const QVector<QVariant>& schluessel, const QVariant alt[3],
                    const std::optional<std::string_view> neu[3]);
     // The save of `nummer` reached the table in batch `stapel`; saves made
-    // before it and not reported failed.
-    void gespeichert(long nummer, long stapel);
+    // before it and not reported failed. False when the journal cannot take
+    // more: festschreiben then raises why.
+    bool gespeichert(long nummer, long stapel);
     // Before the user's commit of batch `stapel`: its saved records are committed to the journal. Throws Fehler.
     void festschreiben(long stapel);
     // The user's batch was rolled back: what is not committed is dropped.
@@ -153,6 +154,10 @@ private:
     std::vector<Offen> m_offen; // from m_kopfIndex on
     size_t m_kopfIndex = 0;
     std::vector<Offen> m_luecken; // entries of saves that failed, removed before the commit
+    bool m_transaktion = false;   // parts of the batch are in the journal's open transaction
+    bool m_nrNeu = false;         // the run's head was entered in that transaction
+    std::optional<Fehler> m_fehler;
+    void teilSchreiben();
 };
 
 // A run's entries read back, found by the key of a record.

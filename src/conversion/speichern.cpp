@@ -211,9 +211,11 @@ void Speicher::vormerken(long nummer, const Ziele& ziele) {
 bool Speicher::gespeichert(long nummer) {
     if (!m_stapel->offen())
         return true;
-    if (m_journal)
-        m_journal->gespeichert(nummer, m_stapel->nummer());
-    if (!m_stapel->geschrieben(nummer))
+    bool voll = m_stapel->geschrieben(nummer);
+    // A journal that cannot take more ends the batch: its commit says why.
+    if (m_journal && !m_journal->gespeichert(nummer, m_stapel->nummer()))
+        voll = true;
+    if (!voll)
         return true;
     const Ausgang a = m_s.schritt([&] { festschreiben(); });
     verloreneUebernehmen();

@@ -242,8 +242,12 @@ public:
     long nummer() const { return m_begonnen; }
     // After a saved write: true when the batch is full.
     bool geschrieben(long nummer) {
-        m_nummern.push_back(nummer);
-        return qsizetype(m_nummern.size()) >= m_groesse;
+        // Runs of numbers in a row take one entry: a batch of a whole file stays small.
+        if (!m_nummern.empty() && m_nummern.back().second + 1 == nummer)
+            ++m_nummern.back().second;
+        else
+            m_nummern.emplace_back(nummer, nummer);
+        return ++m_anzahl >= m_groesse;
     }
     // Commits the batch. A commit that fails rolls the batch back, its
     // numbers become lost, and the failure is raised.
@@ -259,6 +263,7 @@ public:
         }
         m_offen = false;
         m_nummern.clear();
+        m_anzahl = 0;
     }
     // A failed write may make the engine roll back the whole transaction;
     // the batch is lost then. True when that has happened now.
@@ -266,13 +271,12 @@ public:
         if (!m_offen || m_db.InTransaction())
             return false;
         m_offen = false;
-        m_verloren.insert(m_verloren.end(), m_nummern.begin(), m_nummern.end());
-        m_nummern.clear();
+        nummernVerlieren();
         return true;
     }
     bool offen() const { return m_offen; }
     // Writes the open batch can still take before it is full.
-    qsizetype frei() const { return m_groesse - qsizetype(m_nummern.size()); }
+    qsizetype frei() const { return m_groesse - m_anzahl; }
     // The numbers of the writes that were saved but never committed, once.
     std::vector<long> verloreneNehmen() { return std::exchange(m_verloren, {}); }
     // Rolls the open batch back: its numbers become lost.
@@ -283,8 +287,7 @@ public:
                 m_db.Rollback();
         } catch (...) {
         }
-        m_verloren.insert(m_verloren.end(), m_nummern.begin(), m_nummern.end());
-        m_nummern.clear();
+        nummernVerlieren();
     }
 
 private:
@@ -292,7 +295,15 @@ private:
     qsizetype m_groesse;
     bool m_offen = false;
     long m_begonnen = 0;
-    std::vector<long> m_nummern;
+    void nummernVerlieren() {
+        for (const auto& [von, bis] : m_nummern)
+            for (long n = von; n <= bis; ++n)
+                m_verloren.push_back(n);
+        m_nummern.clear();
+        m_anzahl = 0;
+    }
+    std::vector<std::pair<long, long>> m_nummern; // the batch's writes, as runs from-to
+    qsizetype m_anzahl = 0;
     std::vector<long> m_verloren;
 };
 
