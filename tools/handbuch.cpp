@@ -63,6 +63,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -173,6 +174,25 @@ struct Aufnahme {
     std::function<QWidget*(Programm&)> fenster;
 };
 
+// The conversion window ready to run: connected to `pfad`, the table
+// chosen, the five fields mapped and the three targets ticked (test mode).
+bool laufVorbereiten(frmAccount& f, const QString& pfad, const QString& tabelle, const std::array<const char*, 5>& felder) {
+    // A new source: the mapping of a run before goes, the button connects again.
+    for (int i = 0; i < 5; ++i)
+        f.txtDaten(i)->SetText(QString());
+    f.txt()->SetText(pfad);
+    f.cmdVerbinden()->click();
+    const auto treffer = f.lstTabellen()->findItems(tabelle, Qt::MatchExactly);
+    if (treffer.isEmpty())
+        return false;
+    f.lstTabellen()->setCurrentItem(treffer.first());
+    for (int i = 0; i < 5; ++i)
+        f.txtDaten(i)->SetText(QString::fromLatin1(felder[size_t(i)]));
+    for (int i = 2; i < 5; ++i)
+        f.txtDaten(i)->SetCheckValue(1);
+    return true;
+}
+
 // The conversion window after a write run over a small sample table: the
 // results listed, the undo button ready.
 QWidget* schreiblauf(Programm& p) {
@@ -203,17 +223,8 @@ QWidget* schreiblauf(Programm& p) {
     datei.close();
     if (!BLZImportieren(p.kontext().programmdatenbank(), liste, nullptr))
         return nullptr;
-    f->txt()->SetText(pfad);
-    f->cmdVerbinden()->click();
-    const auto treffer = f->lstTabellen()->findItems(QStringLiteral("Kunden"), Qt::MatchExactly);
-    if (treffer.isEmpty())
+    if (!laufVorbereiten(*f, pfad, QStringLiteral("Kunden"), {"BLZ", "Konto", "IBAN", "BIC", "Bankname"}))
         return nullptr;
-    f->lstTabellen()->setCurrentItem(treffer.first());
-    const char* felder[5] = {"BLZ", "Konto", "IBAN", "BIC", "Bankname"};
-    for (int i = 0; i < 5; ++i)
-        f->txtDaten(i)->SetText(QString::fromLatin1(felder[i]));
-    for (int i = 2; i < 5; ++i)
-        f->txtDaten(i)->SetCheckValue(1);
     f->chkTest()->click(); // write mode
     f->KonvertierungAusfuehren();
     // Another program changes a record after the run: the undo leaves it.
@@ -271,20 +282,8 @@ QWidget* csvTestlauf(Programm& p) {
                     "1003;Carla;Probe;37040044;7;;;\r\n") < 0)
         return nullptr;
     datei.close();
-    // A new source: the mapping of the run before goes, the button connects again.
-    for (int i = 0; i < 5; ++i)
-        f->txtDaten(i)->SetText(QString());
-    f->txt()->SetText(pfad);
-    f->cmdVerbinden()->click();
-    const auto treffer = f->lstTabellen()->findItems(QStringLiteral("Mitglieder"), Qt::MatchExactly);
-    if (treffer.isEmpty())
+    if (!laufVorbereiten(*f, pfad, QStringLiteral("Mitglieder"), {"Bankleitzahl", "Kontonummer", "IBAN", "BIC", "Bank"}))
         return nullptr;
-    f->lstTabellen()->setCurrentItem(treffer.first());
-    const char* felder[5] = {"Bankleitzahl", "Kontonummer", "IBAN", "BIC", "Bank"};
-    for (int i = 0; i < 5; ++i)
-        f->txtDaten(i)->SetText(QString::fromLatin1(felder[i]));
-    for (int i = 2; i < 5; ++i)
-        f->txtDaten(i)->SetCheckValue(1);
     f->KonvertierungAusfuehren(); // a test: the file stays as it is
     return f;
 }

@@ -1,6 +1,7 @@
 #include "csv_backend.h"
 
 #include "fehlernummern.h"
+#include "platform/utf8pruefer.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,36 +83,6 @@ bool Utf8NachCp1252(std::string_view ein, std::string& aus) {
     return true;
 }
 
-// Checks UTF-8 a block at a time; a sequence may end in the next block.
-class Utf8Pruefer {
-public:
-    void weiter(const char* p, size_t n) {
-        for (size_t i = 0; i < n && m_gueltig; ++i) {
-            const unsigned char b = static_cast<unsigned char>(p[i]);
-            if (m_offen) {
-                if ((b & 0xC0) != 0x80) {
-                    m_gueltig = false;
-                    return;
-                }
-                --m_offen;
-            } else if (b >= 0x80) {
-                if (b >= 0xC2 && b <= 0xDF)
-                    m_offen = 1;
-                else if (b >= 0xE0 && b <= 0xEF)
-                    m_offen = 2;
-                else if (b >= 0xF0 && b <= 0xF4)
-                    m_offen = 3;
-                else
-                    m_gueltig = false;
-            }
-        }
-    }
-    bool gueltig() const { return m_gueltig && m_offen == 0; }
-
-private:
-    int m_offen = 0;
-    bool m_gueltig = true;
-};
 
 enum class Kodierung { Utf8, Windows1252 };
 
@@ -255,7 +226,7 @@ Aufbau AufbauLesen(const QString& pfad) {
         ++zeile;
         if (roh.find('\0') != std::string::npos)
             keinCsv(pfad, QStringLiteral("Zeile %1 enthält Binärdaten; das ist keine Textdatei.").arg(zeile));
-        utf8.weiter(roh.data(), roh.size());
+        utf8.weiter(roh.data(), qsizetype(roh.size()));
         if (erste) {
             kopf = roh;
             erste = false;
