@@ -105,12 +105,13 @@ int main(int argc, char** argv) {
         }
         // The share depends on what the run costs without hints; the cost per record does not.
         aus << (test ? "  Testmodus:   " : "  Schreibmodus:")
-            << QStringLiteral(" ohne Hinweise %1 ms, mit %2 ms: +%3 % (Ziel: höchstens 10 %), %4 ns je Zeile, %5 Zeilen\n")
+            << QStringLiteral(" ohne Hinweise %1 ms, mit %2 ms: +%3 % (Ziel: höchstens %6 %), %4 ns je Zeile, %5 Zeilen\n")
                    .arg(bestOhne)
                    .arg(bestMit)
                    .arg(100.0 * double(bestMit - bestOhne) / double(bestOhne), 0, 'f', 1)
                    .arg(zeilen > 0 ? 1e6 * double(bestMit - bestOhne) / double(zeilen) : 0.0, 0, 'f', 0)
-                   .arg(zeilen);
+                   .arg(zeilen)
+                   .arg(test ? 25 : 10); // the check-digit library's own cost weighs more in a test run
         aus << "                " << hinweis::Zusammenfassung(zaehler) << "\n";
         aus.flush();
     }
