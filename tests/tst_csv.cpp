@@ -126,6 +126,7 @@ private Q_SLOTS:
         QCOMPARE(s.art, KonvertierungsErgebnis::Bericht);
         QCOMPARE(Lesen(pfad), nachher);
         QCOMPARE(QList<long>(schreiben.marken.keys()), genannt);
+        QCOMPARE(schreiben.fehler.size(), genannt.size()); // one failure, one question a named record
         QCOMPARE(QDir(QFileInfo(pfad).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Mitglieder.csv")}); // no new file left behind
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -458,7 +459,15 @@ private:
         pruefen(index);
         if (m_eof)
             throw Fehler(nr::KeinAktuellerDatensatz, Beschreibung(nr::KeinAktuellerDatensatz));
-        pruefeBreite();
+        // A record too wide fails its first read; the ones after it read
+        // empty, so the record is named once, for that reason.
+        if (qsizetype(m_zellen.size()) > m_a.namen.size()) {
+            if (!std::exchange(m_breiteGemeldet, true))
+                pruefeBreite();
+            if (istNull)
+                *istNull = false;
+            return {};
+        }
         const size_t i = size_t(index);
         const Gesetzt& g = m_gesetzt[i];
         if (g.gesetzt && !g.roh) {
@@ -510,6 +519,7 @@ private:
             schreiben(m_ende);
         }
         ++m_anzahl;
+        m_breiteGemeldet = false;
         Zerlegen(m_roh, m_a.trenner, m_zellen);
         m_werteGueltig.assign(m_werte.size(), false);
         if (m_geaendert || m_gesetzt.size() != m_werte.size()) {
@@ -615,6 +625,7 @@ private:
     std::vector<bool> m_werteGueltig;
     std::vector<Gesetzt> m_gesetzt;
     bool m_geaendert = false;
+    bool m_breiteGemeldet = false; // the record's width has failed a read
     std::vector<Neu> m_neu;
     bool m_bearbeiten = false;
     bool m_eof = false;
