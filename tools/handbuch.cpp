@@ -174,6 +174,12 @@ struct Aufnahme {
     std::function<QWidget*(Programm&)> fenster;
 };
 
+// A sample file of the pictures, written whole.
+bool beispielDatei(const QString& pfad, const QByteArray& inhalt) {
+    QFile datei(pfad);
+    return datei.open(QIODevice::WriteOnly | QIODevice::Truncate) && datei.write(inhalt) == inhalt.size();
+}
+
 // The conversion window ready to run: connected to `pfad`, the table
 // chosen, the five fields mapped and the three targets ticked (test mode).
 bool laufVorbereiten(frmAccount& f, const QString& pfad, const QString& tabelle, const std::array<const char*, 5>& felder) {
@@ -214,14 +220,10 @@ QWidget* schreiblauf(Programm& p) {
     }
     // Two banks of the sample, as a bank code list brings them.
     const QString liste = p.ordner() + QStringLiteral("/Banken.csv");
-    QFile datei(liste);
-    if (!datei.open(QIODevice::WriteOnly) ||
-        datei.write("BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n"
-                    "10000000;1;Bundesbank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
-                    "37040044;1;Commerzbank;50447;K\xc3\xb6ln;Commerzbank K\xc3\xb6ln;24370;COBADEFFXXX\r\n") < 0)
-        return nullptr;
-    datei.close();
-    if (!BLZImportieren(p.kontext().programmdatenbank(), liste, nullptr))
+    if (!beispielDatei(liste, "BLZ;Merkmal;Bezeichnung;PLZ;Ort;Kurzbezeichnung;PAN;BIC\r\n"
+                              "10000000;1;Bundesbank;10591;Berlin;BBk Berlin;20100;MARKDEF1100\r\n"
+                              "37040044;1;Commerzbank;50447;K\xc3\xb6ln;Commerzbank K\xc3\xb6ln;24370;COBADEFFXXX\r\n") ||
+        !BLZImportieren(p.kontext().programmdatenbank(), liste, nullptr))
         return nullptr;
     if (!laufVorbereiten(*f, pfad, QStringLiteral("Kunden"), {"BLZ", "Konto", "IBAN", "BIC", "Bankname"}))
         return nullptr;
@@ -274,14 +276,11 @@ QWidget* csvTestlauf(Programm& p) {
     if (!f)
         return nullptr;
     const QString pfad = p.ordner() + QStringLiteral("/Mitglieder.csv");
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly) ||
-        datei.write("Mitgliedsnummer;Vorname;Nachname;Bankleitzahl;Kontonummer;IBAN;BIC;Bank\r\n"
-                    "1001;Anna;Beispiel;37040044;532013000;;;\r\n"
-                    "1002;Bernd;Muster;10000000;1;;;\r\n"
-                    "1003;Carla;Probe;37040044;7;;;\r\n") < 0)
+    if (!beispielDatei(pfad, "Mitgliedsnummer;Vorname;Nachname;Bankleitzahl;Kontonummer;IBAN;BIC;Bank\r\n"
+                             "1001;Anna;Beispiel;37040044;532013000;;;\r\n"
+                             "1002;Bernd;Muster;10000000;1;;;\r\n"
+                             "1003;Carla;Probe;37040044;7;;;\r\n"))
         return nullptr;
-    datei.close();
     if (!laufVorbereiten(*f, pfad, QStringLiteral("Mitglieder"), {"Bankleitzahl", "Kontonummer", "IBAN", "BIC", "Bank"}))
         return nullptr;
     f->KonvertierungAusfuehren(); // a test: the file stays as it is

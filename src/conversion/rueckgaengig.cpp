@@ -139,7 +139,7 @@ private:
                 }
                 m_rs->MoveNext();
             }
-            festschreiben();
+            m_stapel->festschreiben();
             return true;
         } catch (const Fehler& f) {
             m_ui.fehlerAufgetreten(f);
@@ -189,11 +189,7 @@ private:
         }
         ++m_e.zurueckgesetzt;
         if (m_stapel->geschrieben(e.nummer))
-            festschreiben();
-    }
-
-    void festschreiben() {
-        m_stapel->festschreiben();
+            m_stapel->festschreiben();
     }
 
     RueckgaengigErgebnis abschliessen(bool durch) {
